@@ -2,8 +2,11 @@
 
 #include "TextUtil.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 
 namespace {
 bool Number(const std::string& text, long min, long max, long& out) {
@@ -34,94 +37,178 @@ bool StopBits(const std::string& text, int& out) {
 }
 } // namespace
 
+namespace {
+enum ELongOnly : int {
+    OPT_JSON = 256, OPT_CSV, OPT_HEX, OPT_NO_RESTART, OPT_NO_ENTER, OPT_RESTORE, OPT_VERSION,
+    OPT_DATA_BITS, OPT_PARITY, OPT_STOP_BITS, OPT_TIMEOUT, OPT_RETRIES, OPT_WAIT, OPT_HANDSHAKE_WAIT,
+    OPT_UNITS, OPT_POLL, OPT_LOG, OPT_RECORDS, OPT_STATION,
+};
+
+const option kOptions[] = {
+    {"port", required_argument, nullptr, 'p'},
+    {"baud", required_argument, nullptr, 'b'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {"json", no_argument, nullptr, OPT_JSON},
+    {"csv", no_argument, nullptr, OPT_CSV},
+    {"hex", no_argument, nullptr, OPT_HEX},
+    {"no-restart", no_argument, nullptr, OPT_NO_RESTART},
+    {"no-enter", no_argument, nullptr, OPT_NO_ENTER},
+    {"restore", no_argument, nullptr, OPT_RESTORE},
+    {"data-bits", required_argument, nullptr, OPT_DATA_BITS},
+    {"parity", required_argument, nullptr, OPT_PARITY},
+    {"stop-bits", required_argument, nullptr, OPT_STOP_BITS},
+    {"timeout", required_argument, nullptr, OPT_TIMEOUT},
+    {"retries", required_argument, nullptr, OPT_RETRIES},
+    {"wait", required_argument, nullptr, OPT_WAIT},
+    {"handshake-wait", required_argument, nullptr, OPT_HANDSHAKE_WAIT},
+    {"units", required_argument, nullptr, OPT_UNITS},
+    {"poll", required_argument, nullptr, OPT_POLL},
+    {"log", required_argument, nullptr, OPT_LOG},
+    {"records", required_argument, nullptr, OPT_RECORDS},
+    {"station", required_argument, nullptr, OPT_STATION},
+    {nullptr, 0, nullptr, 0},
+};
+
+// How many words (after the command) each command takes.
+struct SArity {
+    const char* command;
+    size_t min, max;
+    const char* words; // for the message
+};
+const SArity kArity[] = {
+    {"ports", 0, 0, ""},          {"read", 0, 0, ""},           {"diff", 1, 1, "FILE"},
+    {"write", 1, 1, "FILE"},      {"restart", 0, 0, ""},        {"factory", 0, 0, ""},
+    {"search", 0, 0, ""},         {"remote", 2, 3, "NODE ACTION [FILE]"},
+    {"flash", 1, 1, "IMAGE"},     {"send", 1, 1, "TEXT"},       {"provision", 1, 1, "RECIPE"},
+    {"records", 0, 0, ""},        {"help", 0, 1, "[COMMAND]"},
+};
+
+// The option's name for messages: its long name (every option has one).
+std::string OptionName(int code) {
+    for (const option& o : kOptions)
+        if (o.name && o.val == code) return std::string("--") + o.name;
+    return std::string("-") + char(code);
+}
+} // namespace
+
+bool TakesPort(const std::string& command) {
+    return command != "ports" && command != "records" && command != "help" && !command.empty();
+}
+
 bool ParseCommandLine(int argc, char** argv, SCliOptions& o, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        std::string value;
-        bool inlineValue = false;
-        if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
-            value = a.substr(a.find('=') + 1);
-            a = a.substr(0, a.find('='));
-            inlineValue = true;
-        }
-        const auto flag = [&](const char* name, bool& target) {
-            if (a != name) return false;
-            target = true;
-            return true;
+    std::vector<std::string> words;
+    optind = 0; // a full new scan
+    opterr = 0; // the messages are ours
+    for (;;) {
+        const int c = getopt_long(argc, argv, ":p:b:qvhV", kOptions, nullptr);
+        if (c == -1) break;
+        const std::string value = optarg ? optarg : "";
+        const std::string name = OptionName(c == ':' ? optopt : c);
+        long n = 0;
+        const auto number = [&](long min, long max) {
+            if (Number(value, min, max, n)) return true;
+            error = "bad value for " + name + ": \"" + value + "\" (" + std::to_string(min) + " to " +
+                    std::to_string(max) + ")";
+            return false;
         };
-        if (flag("--json", o.json) || flag("--quiet", o.quiet) || flag("-q", o.quiet) ||
-            flag("--verbose", o.verbose) || flag("-v", o.verbose) || flag("--csv", o.csv) ||
-            flag("--hex", o.hex) || flag("--no-restart", o.noRestart) || flag("--no-enter", o.noEnter) ||
-            flag("--restore", o.line.restore) ||
-            flag("--help", o.help) || flag("-h", o.help))
-            continue;
-        if (a.size() > 1 && a[0] == '-' && a != "-") {
-            if (!inlineValue) {
-                if (i + 1 >= argc) {
-                    error = "missing value for " + a;
-                    return false;
-                }
-                value = argv[++i];
-            }
-            long n = 0;
-            const auto number = [&](long min, long max) {
-                if (Number(value, min, max, n)) return true;
-                error = "bad value for " + a + ": \"" + value + "\" (" + std::to_string(min) + " to " +
-                        std::to_string(max) + ")";
-                return false;
-            };
-            if (a == "--port" || a == "-p") {
-                o.ports.push_back(value);
-            } else if (a == "--baud" || a == "-b") {
-                if (!number(50, 4000000)) return false;
-                o.line.baudRate = unsigned(n);
-            } else if (a == "--data-bits") {
-                if (!number(5, 8)) return false;
-                o.line.dataBits = int(n);
-            } else if (a == "--parity") {
-                if (!Parity(value, o.line.parity)) {
-                    error = "bad value for --parity: \"" + value + "\" (none, odd, even, mark or space)";
-                    return false;
-                }
-            } else if (a == "--stop-bits") {
-                if (!StopBits(value, o.line.stopBits)) {
-                    error = "bad value for --stop-bits: \"" + value + "\" (1, 1.5 or 2)";
-                    return false;
-                }
-            } else if (a == "--timeout") {
-                if (!number(10, 600000)) return false;
-                o.line.replyMs = int(n);
-            } else if (a == "--retries") {
-                if (!number(0, 100)) return false;
-                o.line.retries = int(n);
-            } else if (a == "--wait") {
-                if (!number(1, 600000)) return false;
-                o.waitMs = o.searchMs = int(n);
-            } else if (a == "--handshake-wait") {
-                if (!number(100, 600000)) return false;
-                o.handshakeMs = int(n);
-            } else if (a == "--units") {
-                if (!number(0, 1000000)) return false;
-                o.units = int(n);
-            } else if (a == "--poll") {
-                if (!number(10, 600000)) return false;
-                o.pollMs = int(n);
-            } else if (a == "--log") {
-                o.logPath = value;
-            } else if (a == "--records") {
-                o.recordsPath = value;
-            } else if (a == "--station") {
-                o.station = value;
-            } else {
-                error = "unknown option " + a;
-                return false;
-            }
-            continue;
+        switch (c) {
+        case '?': {
+            // An unknown long option leaves optopt 0 and stands just before optind.
+            const std::string written = argv[optind - 1];
+            error = "unknown option " + (optopt ? std::string("-") + char(optopt) : written.substr(0, written.find('=')));
+            return false;
         }
-        if (o.command.empty())
-            o.command = a;
-        else
-            o.words.push_back(a);
+        case ':':
+            error = "missing value for " + name;
+            return false;
+        case 'p': o.ports.push_back(value); break;
+        case 'b':
+            if (!number(50, 4000000)) return false;
+            o.line.baudRate = unsigned(n);
+            break;
+        case 'q': o.quiet = true; break;
+        case 'v': o.verbose = true; break;
+        case 'h': o.help = true; break;
+        case 'V':
+        case OPT_VERSION: o.version = true; break;
+        case OPT_JSON: o.json = true; break;
+        case OPT_CSV: o.csv = true; break;
+        case OPT_HEX: o.hex = true; break;
+        case OPT_NO_RESTART: o.noRestart = true; break;
+        case OPT_NO_ENTER: o.noEnter = true; break;
+        case OPT_RESTORE: o.line.restore = true; break;
+        case OPT_DATA_BITS:
+            if (!number(5, 8)) return false;
+            o.line.dataBits = int(n);
+            break;
+        case OPT_PARITY:
+            if (!Parity(value, o.line.parity)) {
+                error = "bad value for --parity: \"" + value + "\" (none, odd, even, mark or space)";
+                return false;
+            }
+            break;
+        case OPT_STOP_BITS:
+            if (!StopBits(value, o.line.stopBits)) {
+                error = "bad value for --stop-bits: \"" + value + "\" (1, 1.5 or 2)";
+                return false;
+            }
+            break;
+        case OPT_TIMEOUT:
+            if (!number(10, 600000)) return false;
+            o.line.replyMs = int(n);
+            break;
+        case OPT_RETRIES:
+            if (!number(0, 100)) return false;
+            o.line.retries = int(n);
+            break;
+        case OPT_WAIT:
+            if (!number(1, 600000)) return false;
+            o.waitMs = o.searchMs = int(n);
+            break;
+        case OPT_HANDSHAKE_WAIT:
+            if (!number(100, 600000)) return false;
+            o.handshakeMs = int(n);
+            break;
+        case OPT_UNITS:
+            if (!number(0, 1000000)) return false;
+            o.units = int(n);
+            break;
+        case OPT_POLL:
+            if (!number(10, 600000)) return false;
+            o.pollMs = int(n);
+            break;
+        case OPT_LOG: o.logPath = value; break;
+        case OPT_RECORDS: o.recordsPath = value; break;
+        case OPT_STATION: o.station = value; break;
+        default:
+            error = "unknown option " + OptionName(c);
+            return false;
+        }
     }
+    for (int i = optind; i < argc; ++i)
+        words.push_back(argv[i]);
+    if (!words.empty()) {
+        o.command = words[0];
+        o.words.assign(words.begin() + 1, words.end());
+    }
+    if (o.help || o.version) return true;
+    for (const SArity& a : kArity) {
+        if (o.command != a.command) continue;
+        if (o.words.size() > a.max) {
+            error = o.command + (a.max ? " takes " + std::string(a.words) : std::string(" takes no argument")) +
+                    ": \"" + o.words[a.max] + "\" is one too many";
+            return false;
+        }
+        if (o.words.size() < a.min) {
+            error = o.command + " takes " + a.words;
+            return false;
+        }
+    }
+    // The default port of the environment, for the commands that talk to a module.
+    if (o.ports.empty() && TakesPort(o.command))
+        if (const char* port = std::getenv("CALYRA_PORT"); port && *port) o.ports.push_back(port);
     return true;
 }

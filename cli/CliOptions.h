@@ -13,7 +13,7 @@ struct SCliOptions {
     SPortOptions line;              // line settings and answers; port filled per session
     std::string logPath, recordsPath, station;
     bool json = false, quiet = false, verbose = false, csv = false, hex = false;
-    bool noRestart = false, noEnter = false, help = false;
+    bool noRestart = false, noEnter = false, help = false, version = false;
     int waitMs = 300;          // send: quiet time that ends a reply
     int searchMs = 5000;       // search: longest wait for records
     int handshakeMs = 10000;   // flash: longest wait for the boot loader
@@ -21,5 +21,11 @@ struct SCliOptions {
     int pollMs = 1000;         // provision: pause between looks for the next unit
 };
 
-// Parses argv; false with the reason in error (a usage error).
+// Parses argv as GNU tools do: options anywhere, grouped short options (-qv, -pCOM7), --name=value,
+// "--" ends the options. Without --port, $CALYRA_PORT names the port. False with the reason in
+// error (a usage error): an unknown option, a missing or bad value, or words the command does not
+// take.
 bool ParseCommandLine(int argc, char** argv, SCliOptions& out, std::string& error);
+
+// Whether command talks to a module through a port.
+bool TakesPort(const std::string& command);

@@ -30,4 +30,9 @@ enum ECliText : int {
     TXT_SEARCH_FOUND = 419, // "%d node(s) found."
     TXT_NOT_RESTORED = 440, // "The parameters that differ from the backup were not restored. To restore them: ..."
     TXT_RESTORE_UNVERIFIED = 441, // "The restore of the backup did not verify. Write it again: calyra-cli write %s --port %s"
+    TXT_NO_SUCH_PORT = 475, // "No such port %s: %s does not exist. Ports that exist: %s"
+    TXT_PORT_FIXED_DEVICE = 476, // "%s has no link in %s: it is the fixed device %s."
+    TXT_NO_ANSWER_CAUSES = 477, // "No answer from the module on %s (%s, %s). Likely causes: the..."
+    TXT_WRITE_NOT_SAVED = 478, // "The write was broken off before the save: the module holds %..."
+    TXT_FLASH_BROKEN_OFF = 479, // "The download was broken off: the module stays in its boot lo..."
 };

@@ -7,6 +7,7 @@
 #include "ExitCodes.h"
 #include "Json.h"
 #include "Messages.h"
+#include "Output.h"
 #include "ParamCatalogue.h"
 #include "Reporter.h"
 #include "TextUtil.h"
@@ -21,7 +22,7 @@ namespace {
 // Opens the one port of a single-port command; nullptr (message shown) when it cannot.
 std::unique_ptr<CSession> OpenSession(const SCliOptions& o, CReporter& reporter, int& exitCode) {
     if (o.ports.size() != 1) {
-        reporter.Error(o.ports.empty() ? "no --port given (see calyra-cli " + o.command + " --help)"
+        reporter.Error(o.ports.empty() ? "no --port given and CALYRA_PORT is not set (see calyra-cli " + o.command + " --help)"
                                        : "this command takes one --port");
         exitCode = EXIT_USAGE;
         return nullptr;
@@ -66,7 +67,7 @@ void PrintValues(const SCliOptions& o, const CSession& session, const std::map<i
                  bool withLinkKey) {
     const std::vector<SCmdItem> records = ExportRecords(values, withLinkKey);
     if (!o.json) {
-        std::fputs(ConfigFileText(records).c_str(), stdout);
+        PrintResult(ConfigFileText(records));
         return;
     }
     std::string out = "{\"port\":" + JsonString(session.PortName()) + ",\"device\":" + JsonString(session.DevicePath());
@@ -76,23 +77,29 @@ void PrintValues(const SCliOptions& o, const CSession& session, const std::map<i
     out += ",\"parameters\":{";
     bool first = true;
     for (const SCmdItem& r : records) {
-        out += (first ? "" : ",") + JsonString(FindParam(r.type)->mnemonic) + ":" + JsonString(r.Text());
+        out += (first ? "" : ",") + JsonString(FindParam(r.type)->mnemonic) + ":" + JsonParamValue(r.type, r.Text());
         first = false;
     }
-    std::printf("%s}}\n", out.c_str());
+    PrintResult(out + "}}\n");
 }
 
 void PrintDifferences(const SCliOptions& o, const std::vector<SDifference>& diffs) {
     if (o.json) {
         std::string out = "[";
-        for (size_t i = 0; i < diffs.size(); ++i)
-            out += std::string(i ? "," : "") + "{\"key\":" + JsonString(FindParam(diffs[i].code)->mnemonic) +
-                   ",\"module\":" + JsonString(diffs[i].module) + ",\"file\":" + JsonString(diffs[i].file) + "}";
-        std::printf("%s]\n", out.c_str());
+        for (size_t i = 0; i < diffs.size(); ++i) {
+            const SDifference& d = diffs[i];
+            // A value the module did not give is null, not an empty text.
+            out += std::string(i ? "," : "") + "{\"key\":" + JsonString(FindParam(d.code)->mnemonic) +
+                   ",\"module\":" + (d.module.empty() ? "null" : JsonParamValue(d.code, d.module)) +
+                   ",\"file\":" + JsonParamValue(d.code, d.file) + "}";
+        }
+        PrintResult(out + "]\n");
         return;
     }
+    std::string out;
     for (const SDifference& d : diffs)
-        std::printf("%s=%s -> %s\n", FindParam(d.code)->mnemonic, d.module.c_str(), d.file.c_str());
+        out += std::string(FindParam(d.code)->mnemonic) + "=" + d.module + " -> " + d.file + "\n";
+    PrintResult(out);
 }
 
 // A node address: decimal, or hexadecimal with 0x.
@@ -138,7 +145,16 @@ int DiffOrWrite(const SCliOptions& o, CReporter& reporter, const std::string& pa
         out += "],\"problems\":[";
         for (size_t i = 0; i < report.problems.size(); ++i)
             out += std::string(i ? "," : "") + JsonString(report.problems[i]);
-        std::printf("%s],\"verified\":%s}\n", out.c_str(), report.outcome == OUT_OK ? "true" : "false");
+        PrintResult(out + "],\"verified\":" + (report.outcome == OUT_OK ? "true" : "false") + "}\n");
+    }
+    // Broken off before the save: what the module now holds, and that it is not kept.
+    if ((report.outcome == OUT_INTERRUPTED || report.outcome == OUT_PORT_GONE) && !node &&
+        !session->UnsavedWrites().empty()) {
+        std::string held;
+        for (int code : session->UnsavedWrites())
+            for (const SDifference& d : report.written)
+                if (d.code == code) held += (held.empty() ? "" : ", ") + std::string(FindParam(code)->mnemonic) + "=" + d.file;
+        reporter.Error(TextPrintf(TXT_WRITE_NOT_SAVED, held.c_str()));
     }
     if (report.outcome == OUT_OK)
         reporter.Note(report.written.empty() ? Text(TXT_NO_DIFFERENCES)
@@ -174,6 +190,9 @@ int RunCommand(const SCliOptions& o, CReporter& reporter, int code) {
     const EOutcome outcome = session->Command(code);
     if (outcome == OUT_FAILED) reporter.Error(Text(FindParam(code)->failTextId));
     else if (outcome == OUT_OK) reporter.Note(Text(FindParam(code)->captionId));
+    if (outcome == OUT_OK && o.json)
+        PrintResult("{\"port\":" + JsonString(session->PortName()) + ",\"device\":" +
+                    JsonString(session->DevicePath()) + ",\"command\":" + JsonString(o.command) + ",\"done\":true}\n");
     return Finish(outcome, *session, reporter);
 }
 
@@ -186,14 +205,20 @@ int RunSearch(const SCliOptions& o, CReporter& reporter) {
     if (o.json) {
         std::string out = "[";
         for (size_t i = 0; i < nodes.size(); ++i)
-            out += std::string(i ? "," : "") + "{\"address\":" + JsonString(nodes[i].address) +
-                   ",\"mac\":" + JsonString(nodes[i].mac) + ",\"type\":" + JsonString(nodes[i].nodeType) +
+            out += std::string(i ? "," : "") + "{\"address\":" + JsonNumberOrString(nodes[i].address) +
+                   ",\"mac\":" + JsonString(nodes[i].mac) + ",\"type\":" + JsonNumberOrString(nodes[i].nodeType) +
                    ",\"status\":" + JsonString(nodes[i].status) + "}";
-        std::printf("%s]\n", out.c_str());
+        PrintResult(out + "]\n");
     } else {
-        std::printf("%-8s %-18s %-5s %s\n", "ADDRESS", "MAC", "TYPE", "STATUS");
-        for (const SNode& n : nodes)
-            std::printf("%-8s %-18s %-5s %s\n", n.address.c_str(), n.mac.c_str(), n.nodeType.c_str(), n.status.c_str());
+        char line[256];
+        std::snprintf(line, sizeof line, "%-8s %-18s %-5s %s\n", "ADDRESS", "MAC", "TYPE", "STATUS");
+        std::string out = line;
+        for (const SNode& n : nodes) {
+            std::snprintf(line, sizeof line, "%-8s %-18s %-5s %s\n", n.address.c_str(), n.mac.c_str(),
+                          n.nodeType.c_str(), n.status.c_str());
+            out += line;
+        }
+        PrintResult(out);
     }
     reporter.Note(TextPrintf(TXT_SEARCH_FOUND, int(nodes.size())));
     return Finish(outcome, *session, reporter);
@@ -261,12 +286,12 @@ int RunSend(const SCliOptions& o, CReporter& reporter) {
     std::string reply;
     const EOutcome outcome = session->Send(payload, !o.noEnter && !o.hex, o.waitMs, reply);
     if (o.json) {
-        std::printf("{\"reply\":%s,\"hex\":%s}\n", JsonString(reply).c_str(),
-                    JsonString(BytesToHex(reply.data(), int(reply.size()), true)).c_str());
+        PrintResult("{\"reply\":" + JsonString(reply) + ",\"hex\":" +
+                    JsonString(BytesToHex(reply.data(), int(reply.size()), true)) + "}\n");
     } else if (o.hex) {
-        std::printf("%s\n", BytesToHex(reply.data(), int(reply.size()), true).c_str());
-    } else {
-        std::fwrite(reply.data(), 1, reply.size(), stdout);
+        PrintResult(BytesToHex(reply.data(), int(reply.size()), true) + "\n");
+    } else if (!reply.empty()) {
+        PrintResult(reply);
     }
     return Finish(outcome, *session, reporter);
 }

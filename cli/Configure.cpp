@@ -4,6 +4,7 @@
 #include "ConfigFile.h"
 #include "ExitCodes.h"
 #include "Messages.h"
+#include "PortDoctor.h"
 #include "ParamCatalogue.h"
 #include "TextUtil.h"
 #include "Texts.h"
@@ -87,9 +88,23 @@ int ExitCodeOf(EOutcome outcome) {
     return EXIT_REFUSED;
 }
 
+std::string LineSettingsText(const SPortOptions& line) {
+    static const char kParity[] = "NOEMS";
+    static const char* const kStop[] = {"1", "1.5", "2"};
+    return std::to_string(line.baudRate) + " " + std::to_string(line.dataBits) + kParity[line.parity % 5] +
+           kStop[line.stopBits % 3];
+}
+
+std::string NoAnswerMessage(const CSession& session) {
+    const std::vector<SPortHolder> holders = FindPortHolders(session.DevicePath());
+    const std::string others = holders.empty() ? std::string() : ": " + HolderList(holders);
+    return TextPrintf(TXT_NO_ANSWER_CAUSES, session.PortName().c_str(), session.DevicePath().c_str(),
+                      LineSettingsText(session.Options()).c_str(), others.c_str(), session.PortName().c_str());
+}
+
 std::string OutcomeMessage(EOutcome outcome, const CSession& session) {
     switch (outcome) {
-    case OUT_NO_ANSWER: return TextPrintf(TXT_NO_ANSWER, session.PortName().c_str());
+    case OUT_NO_ANSWER: return NoAnswerMessage(session);
     case OUT_PORT_GONE: return TextPrintf(TXT_PORT_VANISHED, session.DevicePath().c_str());
     case OUT_INTERRUPTED: return Text(TXT_INTERRUPTED);
     default: return {};

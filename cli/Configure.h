@@ -44,3 +44,8 @@ SWriteReport WriteAndVerify(CSession& session, const std::vector<SCmdResult>& se
 // The exit code of an outcome, and the message that goes with it ("" for OUT_OK).
 int ExitCodeOf(EOutcome outcome);
 std::string OutcomeMessage(EOutcome outcome, const CSession& session);
+// No answer from the module: the port, its device and line settings, and the likely causes
+// (line settings, another reader with its PID, a module waiting in its boot loader).
+std::string NoAnswerMessage(const CSession& session);
+// "115200 8N1".
+std::string LineSettingsText(const SPortOptions& line);

@@ -4,6 +4,8 @@
 #include "Configure.h"
 #include "Engine.h"
 #include "ExitCodes.h"
+#include "Json.h"
+#include "Output.h"
 #include "Reporter.h"
 #include "TextUtil.h"
 #include "Texts.h"
@@ -55,7 +57,17 @@ int RunFlash(const SCliOptions& o, CReporter& reporter) {
     if (outcome == OUT_FAILED) reporter.Error(Text(TXT_FLASH_FAILED));
     else if (outcome == OUT_NO_ANSWER) reporter.Error(Text(TXT_BOOT_SILENT));
     else if (outcome != OUT_OK) reporter.Error(OutcomeMessage(outcome, session));
+    // A download broken off leaves a module without firmware: say so, and how to recover.
+    if (check.leftInBootLoader)
+        reporter.Error(TextPrintf(TXT_FLASH_BROKEN_OFF, o.words[0].c_str(), o.ports[0].c_str()));
     if (outcome != OUT_OK) return ExitCodeOf(outcome);
+    if (o.json)
+        PrintResult("{\"port\":" + JsonString(session.PortName()) + ",\"device\":" + JsonString(session.DevicePath()) +
+                    ",\"image\":" + JsonString(o.words[0]) + ",\"softVersion\":" +
+                    JsonString(TrimLineEnds(session.SoftVersion())) + ",\"running\":" + (check.appBack ? "true" : "false") +
+                    ",\"backup\":" + (check.backupPath.empty() ? std::string("null") : JsonString(check.backupPath)) +
+                    ",\"differed\":" + (check.differed ? "true" : "false") +
+                    ",\"restored\":" + (check.restoreVerified ? "true" : "false") + "}\n");
     if (!check.appBack) {
         reporter.Error(Text(TXT_APP_NOT_BACK));
         return EXIT_NO_ANSWER;

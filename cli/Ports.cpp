@@ -6,9 +6,9 @@
 #include "PortEnum.h"
 #include "PortNames.h"
 #include "Reporter.h"
-#include "Serial.h"
+#include "Output.h"
+#include "PortDoctor.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,15 +25,10 @@ std::string ByIdLink(const std::string& device) {
     return {};
 }
 
-// A port is in use when another program holds it (a lock or exclusive use).
+// A port is in use when a program holds it open. Asked of /proc, never by opening the port: an
+// open can toggle DTR and RTS (and reset the board) or change the line settings of its holder.
 bool InUse(const SSerInfo& info) {
-    CSerial probe;
-    const unsigned number = PortNumberOfName(info.portName);
-    if (probe.Open(number, 9600, 8, 0, 0)) {
-        probe.Close();
-        return false;
-    }
-    return probe.LastError() == EBUSY || probe.LastError() == EWOULDBLOCK;
+    return !FindPortHolders(info.devicePath).empty();
 }
 } // namespace
 
@@ -49,12 +44,17 @@ int RunPorts(const SCliOptions& o, CReporter& reporter) {
                    ",\"device\":" + JsonString(p.devicePath) + ",\"byId\":" + JsonString(ByIdLink(p.devicePath)) +
                    ",\"label\":" + JsonString(p.description) + ",\"inUse\":" + (InUse(p) ? "true" : "false") + "}";
         }
-        std::printf("%s]\n", out.c_str());
+        PrintResult(out + "]\n");
     } else {
-        std::printf("%-8s %-20s %-6s %-30s %s\n", "PORT", "DEVICE", "IN-USE", "LABEL", "BY-ID");
-        for (const SSerInfo& p : list)
-            std::printf("%-8s %-20s %-6s %-30s %s\n", p.portName.c_str(), p.devicePath.c_str(),
-                        InUse(p) ? "yes" : "no", p.description.c_str(), ByIdLink(p.devicePath).c_str());
+        char line[1024];
+        std::snprintf(line, sizeof line, "%-8s %-20s %-6s %-30s %s\n", "PORT", "DEVICE", "IN-USE", "LABEL", "BY-ID");
+        std::string out = line;
+        for (const SSerInfo& p : list) {
+            std::snprintf(line, sizeof line, "%-8s %-20s %-6s %-30s %s\n", p.portName.c_str(), p.devicePath.c_str(),
+                          InUse(p) ? "yes" : "no", p.description.c_str(), ByIdLink(p.devicePath).c_str());
+            out += line;
+        }
+        PrintResult(out);
     }
     return error.empty() ? EXIT_OK : EXIT_PORT;
 }

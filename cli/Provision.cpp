@@ -5,6 +5,10 @@
 #include "ConfigFile.h"
 #include "Configure.h"
 #include "ExitCodes.h"
+#include "Json.h"
+#include "Output.h"
+#include "PortArgument.h"
+#include "PortDoctor.h"
 #include "ParamCatalogue.h"
 #include "Recipe.h"
 #include "Reporter.h"
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <thread>
@@ -191,6 +196,33 @@ void CSlot::Run() {
     session.Close();
 }
 
+// Every slot's port names a device that exists and that this user may open, and no two slots
+// share one (they would write one module): else waiting for the slots would never end, or two
+// slots would fight over one module. 0, or the exit code with the message shown.
+int CheckSlotPorts(const std::vector<std::string>& ports, CReporter& reporter) {
+    std::vector<SPortTarget> targets;
+    for (const std::string& port : ports) {
+        SPortTarget target;
+        std::string error;
+        if (!ResolvePortArgument(port, target, error)) {
+            reporter.Error(error);
+            return EXIT_PORT;
+        }
+        if (access(target.real.c_str(), R_OK | W_OK) != 0) {
+            reporter.Error(DiagnoseOpenFailure(errno, target.device));
+            return EXIT_PORT;
+        }
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (targets[i].real == target.real) {
+                reporter.Error("--port " + ports[i] + " and --port " + port + " are the same device " + target.real +
+                               ": give each slot its own port");
+                return EXIT_USAGE;
+            }
+        targets.push_back(target);
+    }
+    return 0;
+}
+
 std::string HostName() {
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0 || !*name) return "station";
@@ -207,6 +239,7 @@ int RunProvision(const SCliOptions& o, CReporter& reporter) {
         reporter.Error("provision needs at least one --port (one per slot)");
         return EXIT_USAGE;
     }
+    if (const int refused = CheckSlotPorts(o.ports, reporter)) return refused;
     SRecipe recipe;
     std::vector<std::string> problems;
     if (!ReadRecipe(o.words[0], recipe, problems)) {
@@ -229,9 +262,12 @@ int RunProvision(const SCliOptions& o, CReporter& reporter) {
     for (std::thread& t : threads)
         t.join();
     const int passed = station.passed, failed = station.failed;
-    std::printf("%s\n", TextPrintf(TXT_STATION_SUMMARY, station.name.c_str(), passed + failed, passed,
-                               failed)
-                            .c_str());
+    if (o.json)
+        PrintResult("{\"station\":" + JsonString(station.name) + ",\"units\":" + std::to_string(passed + failed) +
+                    ",\"passed\":" + std::to_string(passed) + ",\"failed\":" + std::to_string(failed) +
+                    ",\"interrupted\":" + (g_interrupted ? "true" : "false") + "}\n");
+    else
+        PrintResult(TextPrintf(TXT_STATION_SUMMARY, station.name.c_str(), passed + failed, passed, failed) + "\n");
     if (g_interrupted) return EXIT_INTERRUPTED;
     return failed ? EXIT_REFUSED : EXIT_OK;
 }

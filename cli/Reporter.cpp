@@ -39,12 +39,18 @@ void CReporter::Error(const std::string& text) {
     std::lock_guard g(lock);
     ClearBar();
     std::fprintf(stderr, "calyra-cli: %s\n", text.c_str());
-    if (logFile) std::fprintf(logFile, "%s %s\n", FormatTimeStamp().c_str(), text.c_str());
+    errors.push_back(text);
+    if (logFile && !engineLines.count(text)) std::fprintf(logFile, "%s %s\n", FormatTimeStamp().c_str(), text.c_str());
+}
+
+std::vector<std::string> CReporter::Errors() {
+    std::lock_guard g(lock);
+    return errors;
 }
 
 void CReporter::Note(const std::string& text) {
     std::lock_guard g(lock);
-    if (logFile) std::fprintf(logFile, "%s %s\n", FormatTimeStamp().c_str(), text.c_str());
+    if (logFile && !engineLines.count(text)) std::fprintf(logFile, "%s %s\n", FormatTimeStamp().c_str(), text.c_str());
     if (quiet) return;
     ClearBar();
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -57,6 +63,9 @@ void CReporter::Log(const std::string& port, const std::string& text, bool notic
     for (char& c : flat)
         if (c == '\r' || c == '\n') c = ' ';
     if (logFile) {
+        // A message that repeats an engine line (a failed read, the download's steps) is in the
+        // log once, with its port.
+        engineLines.insert(text);
         std::fprintf(logFile, "%s %s %s\n", FormatTimeStamp().c_str(), port.c_str(), flat.c_str());
         std::fflush(logFile);
     }

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 // Where people's output goes: messages and progress on standard error (a bar when it is a
 // terminal, plain lines when it is not), and every engine log line into the --log file. Results
@@ -16,6 +18,8 @@ class CReporter {
 
     // A message for the operator (always shown, also with --quiet: errors must be seen).
     void Error(const std::string& text);
+    // Every message Error showed, in order (for the JSON error object).
+    std::vector<std::string> Errors();
     // A notice (suppressed by --quiet).
     void Note(const std::string& text);
     // An engine log line of port: into the log file; on stderr with --verbose, or as a notice
@@ -34,4 +38,6 @@ class CReporter {
     std::FILE* logFile = nullptr;
     bool barShown = false;
     std::string lastLine; // the last plain progress line, not repeated
+    std::vector<std::string> errors;
+    std::set<std::string> engineLines; // texts the log has from the engine: not written again
 };

@@ -49,10 +49,11 @@ CSession::~CSession() {
 }
 
 bool CSession::Open(std::string& error) {
-    const unsigned number = PortNumberOfArgument(options.port, error);
-    if (number == 0) return false;
-    portName = PortNameOf(number);
-    if (!engine->OpenPort(number, options.baudRate, options.dataBits, options.parity, options.stopBits)) {
+    SPortTarget target;
+    if (!ResolvePortArgument(options.port, target, error)) return false;
+    portName = target.name;
+    if (!target.note.empty()) reporter.Note(target.note);
+    if (!engine->OpenPortDevice(target.device, options.baudRate, options.dataBits, options.parity, options.stopBits)) {
         error = engine->LastErrorText();
         return false;
     }
@@ -217,6 +218,10 @@ EOutcome CSession::Write(const std::vector<SCmdItem>& list, std::vector<int>& fa
     const EOutcome outcome = Wait(mark);
     toWrite.clear();
     failed = FailedWrites(list);
+    unsaved.clear();
+    if (outcome != OUT_OK && !LoggedInJob(Text(FindParam(PT_SAV)->captionId)))
+        for (const SCmdItem& item : list)
+            if (LoggedInJob(Text(228) + ParamCaption(item.type) + Text(256))) unsaved.push_back(item.type);
     if (outcome != OUT_OK) return outcome;
     const bool saveFailed = LoggedInJob(Text(FindParam(PT_SAV)->failTextId));
     return failed.empty() && !saveFailed ? OUT_OK : OUT_FAILED;
@@ -331,6 +336,7 @@ EOutcome CSession::Flash(const std::string& image, bool restart, int handshakeMs
     else if (!LoggedInJob(done))
         outcome = OUT_FAILED;
     if (showProgress) reporter.EndProgress();
+    check.leftInBootLoader = outcome != OUT_OK && LoggedInJob(started) && !LoggedInJob(done);
     if (outcome == OUT_OK) {
         // The check of the new firmware (and the restore) ends the transaction; the engine's
         // own waits end it when the module stays silent.

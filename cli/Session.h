@@ -40,6 +40,7 @@ struct SFlashCheck {
     bool differed = false;       // parameters differed from the backup (the restore was offered)
     bool restoreVerified = false; // they were restored and read back equal
     std::string backupPath;      // the backup taken before the download ("" without the restart step)
+    bool leftInBootLoader = false; // the boot loader answered, but the download did not finish
 };
 
 struct SNode {
@@ -68,6 +69,7 @@ class CSession : private IEngineHost {
     void Close();
     const std::string& PortName() const { return portName; }
     const std::string& DevicePath() const { return devicePath; }
+    const SPortOptions& Options() const { return options; }
     // Quiet sessions show no progress (provision slots run side by side).
     void SetShowProgress(bool on) { showProgress = on; }
 
@@ -82,6 +84,8 @@ class CSession : private IEngineHost {
     // Writes the values that differ from the last Read, then saves. failed: codes the module
     // refused or did not answer.
     EOutcome Write(const std::vector<SCmdItem>& values, std::vector<int>& failed);
+    // After a Write that ended before its save: the codes the module took into its RAM only.
+    const std::vector<int>& UnsavedWrites() const { return unsaved; }
     // Restart (PT_SRS) or factory reset (PT_FAC, which the engine follows with a read).
     EOutcome Command(int code);
     EOutcome Search(std::vector<SNode>& nodes, int settleMs, int maxMs);
@@ -141,6 +145,7 @@ class CSession : private IEngineHost {
     // Host state, touched only on this thread (the engine calls the host on its window thread).
     std::map<int, std::string> values;
     std::vector<SCmdItem> toWrite;
+    std::vector<int> unsaved;
     // A download with the restart step backs the module up first: the pages it reads from are
     // the values its backup reads gave.
     bool flashing = false;

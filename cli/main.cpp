@@ -1,14 +1,18 @@
 // calyra-cli: the configuration engine for scripts and production stations.
+#include "CalyraVersion.h"
 #include "CliOptions.h"
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "Help.h"
+#include "Json.h"
+#include "Output.h"
 #include "ParamCatalogue.h"
 #include "Reporter.h"
 #include "Session.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 void OnInterrupt(int) {
@@ -16,33 +20,8 @@ void OnInterrupt(int) {
 }
 } // namespace
 
-int main(int argc, char** argv) {
-    SCliOptions o;
-    std::string error;
-    if (!ParseCommandLine(argc, argv, o, error)) {
-        std::fprintf(stderr, "calyra-cli: %s\n(see calyra-cli --help)\n", error.c_str());
-        return EXIT_USAGE;
-    }
-    if (o.help || o.command.empty() || o.command == "help") {
-        const std::string topic = o.command == "help" && !o.words.empty() ? o.words[0] : o.command;
-        std::fputs(HelpText(topic), o.command.empty() && !o.help ? stderr : stdout);
-        return o.command.empty() && !o.help ? EXIT_USAGE : EXIT_OK;
-    }
-    if (!IsCommand(o.command)) {
-        std::fprintf(stderr, "calyra-cli: unknown command \"%s\"\n(see calyra-cli --help)\n", o.command.c_str());
-        return EXIT_USAGE;
-    }
-    CReporter reporter(o.quiet, o.verbose);
-    if (!o.logPath.empty() && !reporter.OpenLog(o.logPath, error)) {
-        reporter.Error("cannot open the log file " + o.logPath + ": " + error);
-        return EXIT_USAGE;
-    }
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
+namespace {
+int RunCommandOf(const SCliOptions& o, CReporter& reporter) {
     const std::string& c = o.command;
     if (c == "ports") return RunPorts(o, reporter);
     if (c == "read") return RunRead(o, reporter);
@@ -57,4 +36,72 @@ int main(int argc, char** argv) {
     if (c == "provision") return RunProvision(o, reporter);
     if (c == "records") return RunRecords(o, reporter);
     return EXIT_USAGE;
+}
+
+// With --json a failure is a JSON object on standard output too, so a program reading the
+// output learns why (the exit code stays the command's).
+std::string JsonError(const std::vector<std::string>& messages, int exitCode) {
+    std::string text;
+    for (const std::string& m : messages)
+        text += (text.empty() ? "" : "\n") + m;
+    return "{\"error\":" + JsonString(text) + ",\"exitCode\":" + std::to_string(exitCode) + "}\n";
+}
+
+// A usage error before the reporter exists: on standard error, and as JSON with --json.
+int UsageError(const std::string& text, bool json) {
+    std::fprintf(stderr, "calyra-cli: %s\n(see calyra-cli --help)\n", text.c_str());
+    if (json) PrintResult(JsonError({text}, EXIT_USAGE));
+    std::string ignored;
+    FlushResult(ignored);
+    return EXIT_USAGE;
+}
+
+// The result reached standard output, or the command fails: a result lost on a full disk is
+// no success.
+int Finished(int code, CReporter& reporter) {
+    std::string error;
+    if (FlushResult(error)) return code;
+    reporter.Error("the result could not be written to standard output: " + error);
+    return code == EXIT_OK ? EXIT_OUTPUT : code;
+}
+
+bool JsonAsked(int argc, char** argv) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "--json") == 0) return true;
+    return false;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    SCliOptions o;
+    std::string error;
+    if (!ParseCommandLine(argc, argv, o, error)) return UsageError(error, JsonAsked(argc, argv));
+    CReporter reporter(o.quiet, o.verbose);
+    if (o.version) {
+        PrintResult("calyra-cli " CALYRA_VERSION "\n");
+        return Finished(EXIT_OK, reporter);
+    }
+    if (o.help || o.command.empty() || o.command == "help") {
+        const std::string topic = o.command == "help" && !o.words.empty() ? o.words[0] : o.command;
+        if (o.command.empty() && !o.help) {
+            std::fputs(HelpText(topic), stderr);
+            return EXIT_USAGE;
+        }
+        PrintResult(HelpText(topic));
+        return Finished(EXIT_OK, reporter);
+    }
+    if (!IsCommand(o.command)) return UsageError("unknown command \"" + o.command + "\"", o.json);
+    if (!o.logPath.empty() && !reporter.OpenLog(o.logPath, error)) {
+        reporter.Error("cannot open the log file " + o.logPath + ": " + error);
+        return EXIT_USAGE;
+    }
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const int code = RunCommandOf(o, reporter);
+    if (o.json && code != EXIT_OK && !ResultPrinted()) PrintResult(JsonError(reporter.Errors(), code));
+    return Finished(code, reporter);
 }

@@ -34,6 +34,21 @@ bool CEngine::OpenPort(unsigned portNumber, unsigned baudRate, int dataBits, int
         serial.Close();
         return false;
     }
+    return StartOnOpenPort(baudRate, dataBits, parity, stopBits);
+}
+
+bool CEngine::OpenPortDevice(const std::string& devicePath, unsigned baudRate, int dataBits, int parity,
+                             int stopBits) {
+    if (serial.IsOpen()) ClosePort();
+    closing = false;
+    if (!serial.OpenDevice(devicePath, baudRate, dataBits, parity, stopBits)) {
+        serial.Close();
+        return false;
+    }
+    return StartOnOpenPort(baudRate, dataBits, parity, stopBits);
+}
+
+bool CEngine::StartOnOpenPort(unsigned baudRate, int dataBits, int parity, int stopBits) {
     linkMode = LM_IDLE;
     lineBaud = baudRate;
     lineBitsPerChar = BitsPerChar(dataBits, parity, stopBits);

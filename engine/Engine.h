@@ -38,6 +38,8 @@ class CEngine : private ISerialOwner {
     // Opens the port and starts the worker. On failure the port is closed again and
     // LastErrorText() says why.
     bool OpenPort(unsigned portNumber, unsigned baudRate, int dataBits, int parity, int stopBits);
+    // The same for a device path (a serial device with or without a COM number).
+    bool OpenPortDevice(const std::string& devicePath, unsigned baudRate, int dataBits, int parity, int stopBits);
     // Stops the worker in the documented order, then closes the port. Never hangs on a worker
     // waiting for the window thread: window work keeps running while it joins.
     void ClosePort();
@@ -136,6 +138,8 @@ class CEngine : private ISerialOwner {
     void PostWorker(int message, int wParam = 0, int lParam = 0);
     void CommandWorker();
     void StopWorker();
+    // Starts the worker on the port just opened.
+    bool StartOnOpenPort(unsigned baudRate, int dataBits, int parity, int stopBits);
     bool IntoAtMode(int mode, int noPrompt);
     bool SendCmd(const uint8_t* bytes, int count);
     // SendCmd whose wait also ends when an abort was counted after abortMark.

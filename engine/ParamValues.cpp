@@ -79,3 +79,8 @@ std::string AcceptedValuesText(int code) {
     if (r->random) text += " or 65535";
     return text;
 }
+
+bool NumericParam(int code) {
+    const SRange* r = FindRange(code);
+    return r && !r->key;
+}

@@ -12,3 +12,6 @@ bool ValueAccepted(int code, const std::string& text);
 // What a value of code must be, for messages: "0 to 2", "0 to 65531 or 65535",
 // "0, 2, 3, 4 or 5", "32 hexadecimal digits"; "" for a code without a rule.
 std::string AcceptedValuesText(int code);
+
+// True when code's values are decimal numbers (not a key, and a parameter with a rule).
+bool NumericParam(int code);

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 constexpr auto kProgressTextPeriod = std::chrono::milliseconds(200);
@@ -33,14 +34,18 @@ bool CEngine::WriteBackup() {
     const std::vector<SCmdItem> values = PageValues();
     const SCmdResult* mac = atResults.Find(PT_MID);
     const std::string folder = BackupFolder();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    std::string error = ec ? folder + ": " + ec.message() : std::string();
-    const std::string path = NewBackupPath(folder, mac ? mac->values[0] : std::string(), std::time(nullptr));
-    if (error.empty()) {
+    // The backup holds the keys: a folder and a file only this user can read.
+    std::string error = folder.empty() ? std::string("no home folder; set XDG_STATE_HOME") : std::string();
+    if (error.empty()) CreatePrivateFolder(folder, error);
+    const std::string path =
+        error.empty() ? NewBackupPath(folder, mac ? mac->values[0] : std::string(), std::time(nullptr)) : std::string();
+    if (error.empty() && CreatePrivateFile(path, error)) {
         // The writer of Export Config, with the backup's path in place of the save dialog.
         const SExportResult written = ExportConfig(values, [&path] { return path; });
-        if (written.outcome != EXPORT_WRITTEN) error = written.outcome == EXPORT_FAILED ? written.error : "no values";
+        if (written.outcome != EXPORT_WRITTEN) {
+            error = written.outcome == EXPORT_FAILED ? written.error : "no values";
+            unlink(path.c_str());
+        }
     }
     if (!error.empty()) {
         host.AppendLog(TextPrintf(TXT_BACKUP_FAILED, error.c_str()));

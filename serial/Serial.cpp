@@ -77,17 +77,30 @@ bool CSerial::Open(unsigned portNumber, unsigned baud, int dataBits, int parity,
         Fail(0, RefusalText(PortNameOf(portNumber), "cannot reopen from a port notification"));
         return false;
     }
-    JoinEventThread(); // a thread that ended by hang-up, or after a Close from a notification
-    lastError = 0;
-    lastErrorText.clear();
-
     const std::string path =
         portNumber >= 1 && portNumber <= kMaxPortNumber ? ResolvePortPath(portNumber) : "";
-    devicePath = path.empty() ? PortNameOf(portNumber) : path;
     if (path.empty()) {
+        JoinEventThread();
+        devicePath = PortNameOf(portNumber);
         Fail(0, OpenFailureText(ENODEV, devicePath));
         return false;
     }
+    return OpenDevice(path, baud, dataBits, parity, stopBits);
+}
+
+bool CSerial::OpenDevice(const std::string& path, unsigned baud, int dataBits, int parity, int stopBits) {
+    if (IsOpen()) {
+        Fail(0, RefusalText(devicePath, "the port is already open"));
+        return false;
+    }
+    if (OnEventThread()) {
+        Fail(0, RefusalText(path, "cannot reopen from a port notification"));
+        return false;
+    }
+    JoinEventThread(); // a thread that ended by hang-up, or after a Close from a notification
+    lastError = 0;
+    lastErrorText.clear();
+    devicePath = path;
     const SLineSettings line{baud, dataBits, parity, stopBits};
     if (const std::string problem = LineSettingsProblem(line); !problem.empty()) {
         Fail(0, RefusalText(devicePath, problem));

@@ -32,7 +32,7 @@ enum ECommError : long {
     CE_FRAME = 0x08,    // framing error
 };
 
-// One serial port on termios, opened by its "COM" number (see PortNames.h), with an event
+// One serial port on termios, opened by its "COM" number (see PortNames.h) or its device path, with an event
 // thread that watches it with poll() and tells the owner.
 //
 // Threads: Open, Close, Configure and Read belong to the owner's thread; Write, PurgeAndWrite
@@ -61,6 +61,8 @@ class CSerial {
     // One and a half stop bits need 5 data bits, two need 6 to 8. On failure the port is closed
     // and LastErrorText says why.
     bool Open(unsigned portNumber, unsigned baudRate, int dataBits, int parity, int stopBits);
+    // The same for a device given by its path: any serial device, with a COM number or without.
+    bool OpenDevice(const std::string& path, unsigned baudRate, int dataBits, int parity, int stopBits);
     // Closes the port and joins the event thread: no old thread outlives a reopen.
     void Close();
     bool IsOpen() const;
