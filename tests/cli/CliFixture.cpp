@@ -29,6 +29,7 @@ void CliTest::SetUp() {
     std::filesystem::create_directories(dir + "/ports");
     setenv("CALYRA_PORTS_DIR", (dir + "/ports").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1); // the backups of the downloads
 }
 
 void CliTest::TearDown() {
@@ -63,7 +64,7 @@ void CliTest::StartSims(int count) {
     }
 }
 
-int CliTest::Start(const std::vector<std::string>& args) {
+int CliTest::Start(const std::vector<std::string>& args, const std::string& stdoutPath) {
     std::vector<std::string> all = {CALYRA_CLI};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -74,7 +75,8 @@ int CliTest::Start(const std::vector<std::string>& args) {
     const std::string base = dir + "/run" + std::to_string(++serial);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, (stdoutPath.empty() ? base + ".out" : stdoutPath).c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, (base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, CALYRA_CLI, &actions, nullptr, argv.data(), environ);
@@ -94,8 +96,8 @@ SCliRun CliTest::Wait(int pid) {
     return run;
 }
 
-SCliRun CliTest::Run(const std::vector<std::string>& args) {
-    return Wait(Start(args));
+SCliRun CliTest::Run(const std::vector<std::string>& args, const std::string& stdoutPath) {
+    return Wait(Start(args, stdoutPath));
 }
 
 std::string CliTest::WriteFile(const std::string& name, const std::string& text) {

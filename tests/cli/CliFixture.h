@@ -34,9 +34,10 @@ class CliTest : public ::testing::Test {
     CSimulator& Sim(int i = 0) { return *sims[i]; }
     std::string Port(int i = 0) const { return "COM" + std::to_string(kFirstAlias + i); }
     // Runs calyra-cli with args and waits for it.
-    SCliRun Run(const std::vector<std::string>& args);
+    // stdoutPath: where its standard output goes instead of a file of the test's folder.
+    SCliRun Run(const std::vector<std::string>& args, const std::string& stdoutPath = {});
     // Starts calyra-cli and returns its process id; Wait collects it.
-    int Start(const std::vector<std::string>& args);
+    int Start(const std::vector<std::string>& args, const std::string& stdoutPath = {});
     SCliRun Wait(int pid);
     // A file in the test's folder with text; its path.
     std::string WriteFile(const std::string& name, const std::string& text);

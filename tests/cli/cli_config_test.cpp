@@ -128,7 +128,7 @@ TEST_F(CliTest, ExitCodesOfUsagePortAndModuleFailures) {
     Sim().SetEscapeMode(CSimulator::ESC_SILENT);
     const SCliRun silent = Run({"read", "--port", Port()});
     EXPECT_EQ(silent.exitCode, 4);
-    EXPECT_TRUE(Has(silent.err, TextPrintf(398, Port().c_str())));
+    EXPECT_TRUE(Has(silent.err, "No answer from the module on " + Port())) << silent.err;
     // A port that vanishes during the read.
     Sim().SetEscapeMode(CSimulator::ESC_TWO_CHUNKS);
     Sim().SetLatency(40);

@@ -1,5 +1,6 @@
 // restart, factory, search, remote, flash and send against the simulator.
 #include "CliFixture.h"
+#include "CliTexts.h"
 #include "TextUtil.h"
 #include "Texts.h"
 
@@ -132,8 +133,11 @@ TEST_F(CliTest, FlashAfterAnInterruptedOneDownloadsWithoutTheRestartStep) {
         usleep(10000);
     ASSERT_GE(Sim().BlocksReceived(), 20);
     kill(pid, SIGINT);
-    EXPECT_EQ(Wait(pid).exitCode, 130);
+    const SCliRun interrupted = Wait(pid);
+    EXPECT_EQ(interrupted.exitCode, 130);
     ASSERT_TRUE(Sim().InBootLoader());
+    // The module runs no firmware now: said, with the command that recovers it.
+    EXPECT_TRUE(Has(interrupted.err, TextPrintf(TXT_FLASH_BROKEN_OFF, path.c_str(), Port().c_str()))) << interrupted.err;
 
     const SCliRun again = Run({"flash", path, "--port", Port()});
     EXPECT_EQ(again.exitCode, 0) << again.err;
