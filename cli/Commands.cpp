@@ -207,7 +207,7 @@ int RunSearch(const SCliOptions& o, CReporter& reporter) {
         for (size_t i = 0; i < nodes.size(); ++i)
             out += std::string(i ? "," : "") + "{\"address\":" + JsonNumberOrString(nodes[i].address) +
                    ",\"mac\":" + JsonString(nodes[i].mac) + ",\"type\":" + JsonNumberOrString(nodes[i].nodeType) +
-                   ",\"status\":" + JsonString(nodes[i].status) + "}";
+                   ",\"status\":" + JsonNumberOrString(nodes[i].status) + "}";
         PrintResult(out + "]\n");
     } else {
         char line[256];

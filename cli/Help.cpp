@@ -5,7 +5,8 @@
 namespace {
 const char* kCommon = R"(
 Common options:
-  -p, --port PORT      COM<n>, a device (/dev/ttyUSB0) or a /dev/serial/by-id link
+  -p, --port PORT      COM<n>, any serial device (/dev/ttyUSB0, /dev/ttyAMA0) or a
+                       /dev/serial/by-id link; default $CALYRA_PORT
   -b, --baud N         baud rate (default 115200)
       --data-bits N    5 to 8 (default 8)
       --parity P       none, odd, even, mark or space (default none)
@@ -17,10 +18,14 @@ Common options:
   -v, --verbose        the engine's log lines on standard error
       --log FILE       append every log line, with time and port, to FILE
   -h, --help           help of the command
+  -V, --version        the version
+Short options group (-qv) and take their value attached (-pCOM7); -- ends
+the options. With --json an error is a JSON object on standard output too.
 
 Exit codes: 0 success; 1 a value refused, a verify mismatch, differences
 (diff) or a failed unit; 2 usage or a bad input file; 3 port error (cannot
-be opened, vanished); 4 no answer from the module; 130 interrupted.
+be opened, vanished); 4 no answer from the module; 5 the result could not be
+written to standard output; 130 interrupted.
 )";
 
 struct SHelp {

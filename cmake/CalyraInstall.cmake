@@ -14,11 +14,17 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/CalyraVersion.h.in ${CMAKE_BINARY_DIR}/
 add_library(calyra_version INTERFACE)
 target_include_directories(calyra_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
+# Everything the install (and so the package) takes, built by one target: scripts/package.sh
+# builds it, so a program added with calyra_install_program() is never missing from a package.
+add_custom_target(calyra_installed)
+add_dependencies(calyra_installed tamsil)
+
 # calyra_install_program(<target> [MAN <page.1>]): the program into bin/ and its manual page,
 # compressed as Debian keeps them, into share/man/man1.
 function(calyra_install_program target)
   cmake_parse_arguments(ARG "" "MAN" "" ${ARGN})
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  add_dependencies(calyra_installed ${target})
   if(ARG_MAN)
     get_filename_component(page ${ARG_MAN} NAME)
     set(gz ${CMAKE_BINARY_DIR}/man/${page}.gz)
@@ -27,6 +33,7 @@ function(calyra_install_program target)
       COMMAND gzip -9nc ${ARG_MAN} > ${gz}
       DEPENDS ${ARG_MAN} VERBATIM)
     add_custom_target(${target}_man ALL DEPENDS ${gz})
+    add_dependencies(calyra_installed ${target}_man)
     install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endfunction()
@@ -54,8 +61,8 @@ set(CPACK_PACKAGE_CONTACT "Calyra developers <calyra@users.noreply.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configuration tool for ZigBee radio modules on a serial port")
 set(CPACK_PACKAGE_DESCRIPTION "Reads, edits and writes the parameters of a ZigBee module on a serial
  port and of the remote modules of its network, exports and imports parameter sets, sends
- free-form commands and downloads firmware. Includes the frame library libtamsil and the module
- simulator calyra-sim.")
+ free-form commands and downloads firmware. Includes calyra-cli, the same engine for scripts and
+ production stations, the frame library libtamsil and the module simulator calyra-sim.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -28,7 +28,10 @@ TEST_F(CliTest, ReadPrintsEveryValueOfTheModuleAsAParameterSetAndAsJson) {
         if (code == PT_MID || code == PT_NCD) continue;
         const std::string value = Sim().LocalParam(code);
         EXPECT_TRUE(Has(text.out, std::string("\n") + p->mnemonic + "=" + value + "\n")) << p->mnemonic;
-        EXPECT_TRUE(Has(json.out, std::string("\"") + p->mnemonic + "\":\"" + value + "\"")) << p->mnemonic;
+        // Numbers as numbers; the keys are hexadecimal texts.
+        const std::string jsonValue = code == PT_KEY || code == PT_TLK ? "\"" + value + "\"" : value;
+        EXPECT_TRUE(Has(json.out, std::string("\"") + p->mnemonic + "\":" + jsonValue + (code == PT_TLK ? "}" : ",")))
+            << p->mnemonic;
     }
     EXPECT_TRUE(Has(json.out, "\"mac\":\"" + Sim().LocalParam(PT_MID) + "\""));
     EXPECT_TRUE(Has(json.out, "\"softVersion\":\"" + Sim().LocalParam(PT_SOFT_VERSION) + "\""));

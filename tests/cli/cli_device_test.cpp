@@ -37,7 +37,8 @@ TEST_F(CliTest, SearchListsTheNodesAndRemoteReadsAndWritesOne) {
     const std::vector<uint16_t> nodes = Sim().NodeAddresses();
     ASSERT_EQ(nodes.size(), 2u);
     for (uint16_t n : nodes)
-        EXPECT_TRUE(Has(search.out, "{\"address\":\"" + std::to_string(n) + "\",\"mac\":\"")) << search.out;
+        EXPECT_TRUE(Has(search.out, "{\"address\":" + std::to_string(n) + ",\"mac\":\"")) << search.out;
+    EXPECT_TRUE(Has(search.out, ",\"type\":1,\"status\":0}")) << search.out;
 
     const std::string node = std::to_string(nodes[1]);
     Sim().SetRemoteParam(nodes[1], PT_ITV, "33");
