@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -115,6 +117,13 @@ TEST_F(CliTest, FlashChecksTheNewFirmwareAgainstTheBackupAndRestoresOnRequest) {
         ASSERT_NE(backup, std::string::npos) << run.err;
         const std::string file = run.err.substr(backup + 13, run.err.find('\n', backup) - backup - 13);
         EXPECT_TRUE(Has(Slurp(file), "PID=4660")) << file;
+        // The backup holds the keys: readable by this user alone.
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ASSERT_EQ(stat(std::filesystem::path(file).parent_path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(file.rfind(dir + "/state/calyra/backups/", 0), 0u) << file;
         EXPECT_EQ(Sim().LocalParam(PT_PID), restore ? "4660" : "65535");
         EXPECT_EQ(Has(run.err, Text(TXT_RESTORE_VERIFIED)), restore) << run.err;
         EXPECT_EQ(Has(run.err, "calyra-cli write " + file + " --port " + Port()), !restore) << run.err;

@@ -9,7 +9,12 @@
 #include "Texts.h"
 #include "TextUtil.h"
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // Values that differ from the factory ones, so an image that resets the module shows them.
@@ -324,6 +329,17 @@ TEST(BackupFiles, FolderAndNames) {
     EXPECT_EQ(BackupFolder(), "/var/tmp/st/calyra/backups");
     setenv("XDG_STATE_HOME", "relative", 1); // not absolute: ignored
     EXPECT_EQ(BackupFolder(), std::string(std::getenv("HOME")) + "/.local/state/calyra/backups");
+    // Without HOME: the account's home folder, never a folder every user shares.
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    unsetenv("XDG_STATE_HOME");
+    unsetenv("HOME");
+    const std::string homeless = BackupFolder();
+    if (!home.empty()) setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(homeless.rfind("/tmp", 0), std::string::npos) << homeless;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && std::string(pw->pw_dir) != "/")
+        EXPECT_EQ(homeless, std::string(pw->pw_dir) + "/.local/state/calyra/backups");
+    else
+        EXPECT_EQ(homeless, "");
     savedState ? setenv("XDG_STATE_HOME", keep.c_str(), 1) : unsetenv("XDG_STATE_HOME");
 
     const auto dir = std::filesystem::temp_directory_path() / ("calyra-backups-" + std::to_string(getpid()));
@@ -336,6 +352,28 @@ TEST(BackupFiles, FolderAndNames) {
     EXPECT_NE(second, first);
     EXPECT_TRUE(second.ends_with("-2.ini"));
     EXPECT_EQ(std::filesystem::path(NewBackupPath(dir.string(), "", when)).filename().string().rfind("unknown-", 0), 0u);
+
+    // The keys they hold are for this user alone: 0700 folders (also one made earlier with
+    // the default mode), 0600 files, whatever the umask.
+    const mode_t mask = umask(0);
+    const std::string folder = (dir / "state" / "calyra" / "backups").string();
+    std::filesystem::create_directories(folder);
+    chmod(folder.c_str(), 0755);
+    std::string error;
+    EXPECT_TRUE(CreatePrivateFolder(folder, error)) << error;
+    const std::string fresh = (dir / "new" / "backups").string();
+    EXPECT_TRUE(CreatePrivateFolder(fresh, error)) << error;
+    const std::string file = NewBackupPath(folder, "00", when);
+    EXPECT_TRUE(CreatePrivateFile(file, error)) << error;
+    EXPECT_FALSE(CreatePrivateFile(file, error)) << "an existing file is never taken over";
+    umask(mask);
+    struct stat st {};
+    for (const std::string& path : {folder, fresh, (dir / "new").string()}) {
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << path;
+    }
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
     std::filesystem::remove_all(dir);
 }
 
