@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <termios.h>
 #include <unistd.h>
 
@@ -233,4 +234,36 @@ TEST_F(CliTest, AnInterruptedWriteSaysWhatTheModuleHolds) {
         ASSERT_NE(c, "AT+SAV") << "the save was sent before the interrupt: the test's timing is off";
     EXPECT_TRUE(Has(run.err, TextPrintf(TXT_WRITE_NOT_SAVED, "PID=4660, CHA=15").substr(0, 40))) << run.err;
     EXPECT_TRUE(Has(run.err, "CHA=15")) << run.err; // answered before the interrupt
+}
+
+// --log holds each line once: a failed read that the engine logged is not logged again as the
+// program's own message (it still shows on standard error).
+TEST_F(CliTest, TheLogHoldsEachLineOnce) {
+    StartSims(1);
+    Sim().SetLatency(40);
+    const std::string log = dir + "/run.log";
+    const int pid = Start({"read", "--port", Port(), "--retries", "0", "--timeout", "300", "--log", log, "-q"});
+    bool reading = false;
+    for (int i = 0; i < 2000 && !reading; ++i) {
+        int reads = 0;
+        for (const std::string& c : Sim().ReceivedCommands())
+            reads += c.rfind("AT+", 0) == 0 && c.back() == '?';
+        reading = reads >= 3; // in the configuration state, reading
+        usleep(2000);
+    }
+    ASSERT_TRUE(reading);
+    Sim().DropReplies(1); // one of the reads goes unanswered
+    const SCliRun run = Wait(pid);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::string text = Slurp(log);
+    std::map<std::string, int> failures;
+    for (size_t at = text.find(" Failed!"); at != std::string::npos; at = text.find(" Failed!", at + 1)) {
+        const size_t begin = text.rfind('*', at);
+        ++failures[text.substr(begin, at - begin)];
+    }
+    ASSERT_FALSE(failures.empty()) << text;
+    for (const auto& [line, count] : failures) {
+        EXPECT_EQ(count, 1) << line << "\n" << text;
+        EXPECT_TRUE(Has(run.err, line)) << run.err;
+    }
 }
