@@ -322,7 +322,10 @@ void CCalyraDlg::OnOpenCom() {
         return;
     }
     const SLineSettings s = comm->Settings();
-    if (!engine->OpenPort(s.portNumber, s.baudRate, s.dataBits, s.parity, s.stopBits)) {
+    const bool opened = s.device.empty()
+                            ? engine->OpenPort(s.portNumber, s.baudRate, s.dataBits, s.parity, s.stopBits)
+                            : engine->OpenPortDevice(s.device, s.baudRate, s.dataBits, s.parity, s.stopBits);
+    if (!opened) {
         // The reason holds the cause and, on its further lines, the fix: the log keeps it and
         // the operator sees it whole in a message.
         const std::string& reason = engine->LastErrorText();

@@ -111,7 +111,11 @@ unsigned CCommSettings::PortNumberOf(const QString& name) {
 
 SLineSettings CCommSettings::Settings() const {
     SLineSettings s;
-    s.portNumber = PortNumberOf(portList->currentText());
+    const QString name = portList->currentText();
+    if (name.startsWith('/'))
+        s.device = name.toStdString();
+    else
+        s.portNumber = PortNumberOf(name);
     s.baudRate = static_cast<unsigned>(DecimalValue(baudList->currentText().toStdString()));
     s.dataBits = static_cast<int>(DecimalValue(dataBitsList->currentText().toStdString()));
     s.stopBits = stopBitsList->currentIndex();

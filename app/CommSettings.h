@@ -3,12 +3,15 @@
 #include <QGroupBox>
 #include <QStringList>
 
+#include <string>
+
 class QComboBox;
 class QPushButton;
 
 // Line settings as the port takes them.
 struct SLineSettings {
     unsigned portNumber = 0; // 0 when the COM text has no number
+    std::string device;      // a device listed by its path (no COM number): opened by it
     unsigned baudRate = 0;
     int dataBits = 0;
     int parity = 0;   // 0 none, 1 odd, 2 even, 3 mark, 4 space

@@ -55,6 +55,8 @@ std::string KindLabel(const std::string& deviceName) {
     if (StartsWith(deviceName, "ttyACM")) return "USB modem";
     if (StartsWith(deviceName, "ttyS")) return "Serial port";
     if (StartsWith(deviceName, "pts/")) return "Pseudo-terminal";
+    if (StartsWith(deviceName, "rfcomm")) return "Bluetooth serial port";
+    if (StartsWith(deviceName, "ttyAMA") || StartsWith(deviceName, "ttymxc")) return "Serial port";
     return "Serial device";
 }
 
@@ -84,12 +86,15 @@ bool DiscoverPortsSysfs(std::vector<SFoundPort>& ports, std::string* error) {
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         const unsigned number = PortNumberOfDevice(name);
-        if (number == 0) continue;
+        if (number == 0 && !SerialDeviceName(name)) continue;
         const std::string base = std::string(kSysTty) + "/" + name;
         char real[PATH_MAX];
-        // Virtual terminals have no device, and a port without a driver cannot be opened.
-        if (!realpath((base + "/device").c_str(), real)) continue;
-        if (access((base + "/device/driver").c_str(), F_OK) != 0) continue;
+        // Virtual terminals have no device, and a port without a driver cannot be opened. A
+        // Bluetooth serial port is virtual, and a port all the same.
+        const bool bluetooth = name.rfind("rfcomm", 0) == 0;
+        if (!bluetooth && !realpath((base + "/device").c_str(), real)) continue;
+        if (!bluetooth && access((base + "/device/driver").c_str(), F_OK) != 0) continue;
+        if (bluetooth) real[0] = '\0';
         if (StartsWith(name, "ttyS") && !UartPresent(name, ReadAttribute(base + "/type"))) continue;
         const std::string sysDevice = real;
         SFoundPort port;

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// The serial devices of the system that the fixed rules of PortNames.h number. Shared by the
+// The serial devices of the system: those the fixed rules of PortNames.h number (number set),
+// and the others SerialDeviceName knows (number 0). Shared by the
 // libudev and the /sys/class/tty discovery.
 
 struct SFoundPort {

@@ -62,10 +62,12 @@ bool DiscoverPorts(std::vector<SFoundPort>& ports, std::string* error) {
         const char* sysName = udev_device_get_sysname(dev.get());
         const std::string name = sysName ? sysName : "";
         const unsigned number = PortNumberOfDevice(name);
-        if (number == 0) continue;
-        // Virtual terminals have no device, and a port without a driver cannot be opened.
+        if (number == 0 && !SerialDeviceName(name)) continue;
+        // Virtual terminals have no device, and a port without a driver cannot be opened. A
+        // Bluetooth serial port is virtual, and a port all the same.
+        const bool bluetooth = name.rfind("rfcomm", 0) == 0;
         udev_device* parent = udev_device_get_parent(dev.get()); // owned by dev
-        if (!parent || !udev_device_get_driver(parent)) continue;
+        if (!bluetooth && (!parent || !udev_device_get_driver(parent))) continue;
         if (name.rfind("ttyS", 0) == 0) {
             const char* type = udev_device_get_sysattr_value(dev.get(), "type");
             if (!UartPresent(name, type ? type : "")) continue;
@@ -75,7 +77,7 @@ bool DiscoverPorts(std::vector<SFoundPort>& ports, std::string* error) {
         const char* node = udev_device_get_devnode(dev.get());
         port.info.devicePath = node ? node : "/dev/" + name;
         const std::string bus = Property(dev.get(), "ID_BUS");
-        const char* parentPath = udev_device_get_syspath(parent);
+        const char* parentPath = parent ? udev_device_get_syspath(parent) : nullptr;
         const std::string sysDevice = parentPath ? parentPath : "";
         // Without a udev database (containers) the bus shows in the device's sysfs path.
         port.info.isUsb = bus.empty() ? sysDevice.find("/usb") != std::string::npos : bus == "usb";

@@ -1,5 +1,5 @@
-// EnumeratePorts: the system's serial devices by the fixed rules plus the aliases of the ports
-// folder, each with a COM number that CSerial::Open accepts.
+// EnumeratePorts: the system's serial devices plus the aliases of the ports folder, each with a
+// COM number that CSerial::Open accepts or, without one, its device path for CSerial::OpenDevice.
 #include "PortEnum.h"
 
 #include "PortAliases.h"
@@ -74,14 +74,20 @@ bool EnumeratePorts(std::vector<SSerInfo>& list, bool onlyOpenable, std::string*
             const std::string adapter = CanonicalPath(alias.target);
             std::erase_if(ports, [&](const SFoundPort& p) { return CanonicalPath(p.info.devicePath) == adapter; });
         }
+        // A device without a number of its own is listed under the alias that names it.
+        const std::string named = CanonicalPath(alias.target);
+        std::erase_if(ports, [&](const SFoundPort& p) { return p.number == 0 && CanonicalPath(p.info.devicePath) == named; });
         ports.push_back(AliasEntry(alias, system));
     }
-    std::sort(ports.begin(), ports.end(),
-              [](const SFoundPort& a, const SFoundPort& b) { return a.number < b.number; });
+    // The COM ports by number, then the devices without one by their path.
+    std::sort(ports.begin(), ports.end(), [](const SFoundPort& a, const SFoundPort& b) {
+        if ((a.number == 0) != (b.number == 0)) return b.number == 0;
+        return a.number != b.number ? a.number < b.number : a.info.devicePath < b.info.devicePath;
+    });
 
     for (SFoundPort& port : ports) {
         if (onlyOpenable && !Openable(port.info.devicePath)) continue;
-        port.info.portName = PortNameOf(port.number);
+        port.info.portName = port.number ? PortNameOf(port.number) : port.info.devicePath;
         port.info.friendlyName = port.info.description + " (" + port.info.portName + ")";
         list.push_back(port.info);
     }

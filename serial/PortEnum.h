@@ -9,14 +9,15 @@
 // One serial port found by the enumeration.
 struct SSerInfo {
     std::string devicePath;   // Linux device that opens the port, e.g. /dev/ttyUSB0
-    std::string portName;     // "COM34"
+    std::string portName;     // "COM34"; the device path of a device without a COM number
     std::string friendlyName; // display name, "<description> (COM34)"
     int isUsb = 0;
     std::string description; // display name without its trailing port part
 };
 
 // The serial ports present plus the COM<n> aliases of the ports folder, each with a COM number
-// that CSerial::Open accepts. Returns false with a text in error on a failure; the entries found
+// that CSerial::Open accepts, or named by its device path (ttyAMA0, rfcomm0, ...) for
+// CSerial::OpenDevice. Nothing is opened to list them. Returns false with a text in error on a failure; the entries found
 // before it stay in the list.
 bool EnumeratePorts(std::vector<SSerInfo>& list, bool onlyOpenable, std::string* error = nullptr);
 

@@ -57,3 +57,9 @@ unsigned PortNumberOfName(std::string_view portName) {
 std::string PortNameOf(unsigned portNumber) {
     return "COM" + std::to_string(portNumber);
 }
+
+bool SerialDeviceName(std::string_view name) {
+    if (name.empty() || name.back() < '0' || name.back() > '9') return false;
+    if (name.substr(0, 6) == "rfcomm") return true;
+    return name.size() > 4 && name.substr(0, 3) == "tty" && ((name[3] >= 'A' && name[3] <= 'Z') || (name[3] >= 'a' && name[3] <= 'z'));
+}

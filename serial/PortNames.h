@@ -18,3 +18,7 @@ std::string DeviceNameOfPort(unsigned portNumber);
 unsigned PortNumberOfName(std::string_view portName);
 // "COM<n>".
 std::string PortNameOf(unsigned portNumber);
+// True for the name of a serial device that no fixed rule numbers but that is a port all the
+// same: "rfcomm<k>", and "tty" with a driver's own letters and an index (ttyAMA0, ttymxc1,
+// ttyXRUSB0, ttyGS0). Virtual terminals (tty<k>) are not.
+bool SerialDeviceName(std::string_view deviceName);

@@ -96,7 +96,8 @@ bool CPortWatcher::Changed() {
                     folderWatch = -1; // looked for again on every call
                 }
             } else if (ev->wd == devWatch) {
-                if (PortNumberOfDevice(name) != 0 || targets.count("/dev/" + name)) changed = true;
+                if (PortNumberOfDevice(name) != 0 || SerialDeviceName(name) || targets.count("/dev/" + name))
+                    changed = true;
             } else if (auto it = targetWatches.find(ev->wd); it != targetWatches.end()) {
                 if (ev->mask & IN_IGNORED) {
                     targetWatches.erase(it); // the folder itself went away

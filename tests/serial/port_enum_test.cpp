@@ -1,5 +1,6 @@
 #include "PortDiscovery.h"
 #include "PortEnum.h"
+#include "PortNames.h"
 #include "SerialTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -156,3 +157,11 @@ TEST(PortList, ReadsTheSystemOnlyAfterAChange) {
 }
 
 } // namespace
+
+// Serial devices that no fixed rule numbers are ports too; virtual terminals and the like are not.
+TEST(PortNames, SerialDevicesWithoutANumber) {
+    for (const char* name : {"ttyAMA0", "ttymxc3", "ttyXRUSB1", "ttyGS0", "rfcomm0", "ttyS4", "ttyUSB0"})
+        EXPECT_TRUE(SerialDeviceName(name)) << name;
+    for (const char* name : {"tty", "tty1", "tty63", "console", "ptmx", "ttyprintk", "rfcomm", "pts/3", ""})
+        EXPECT_FALSE(SerialDeviceName(name)) << name;
+}
