@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     if (!IsCommand(o.command)) return UsageError("unknown command \"" + o.command + "\"", o.json);
     if (!o.logPath.empty() && !reporter.OpenLog(o.logPath, error)) {
         reporter.Error("cannot open the log file " + o.logPath + ": " + error);
-        return EXIT_USAGE;
+        if (o.json) PrintResult(JsonError(reporter.Errors(), EXIT_USAGE));
+        return Finished(EXIT_USAGE, reporter);
     }
     struct sigaction action {};
     action.sa_handler = OnInterrupt;

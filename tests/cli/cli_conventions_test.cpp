@@ -3,6 +3,7 @@
 #include "CliFixture.h"
 #include "CliTexts.h"
 #include "PortArgument.h"
+#include "StationRecords.h"
 #include "TextUtil.h"
 #include "Texts.h"
 
@@ -159,8 +160,14 @@ TEST_F(CliTest, ListingPortsLeavesAHeldPortAlone) {
 // A result that does not reach standard output is a failure.
 TEST_F(CliTest, AResultLostOnAFullDiskFails) {
     StartSims(1);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"read", "--port", Port(), "-q"}, {"--version"}, {"ports"}}) {
+    const std::string db = dir + "/records.db";
+    {
+        CStationRecords records;
+        std::string error;
+        ASSERT_TRUE(records.Open(db, error)) << error;
+    }
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"read", "--port", Port(), "-q"},
+                                                 {"--version"}, {"ports"}, {"records", "--csv", "--records", db}}) {
         const SCliRun run = Run(args, "/dev/full");
         EXPECT_EQ(run.exitCode, 5) << args[0];
         EXPECT_TRUE(Has(run.err, "could not be written to standard output")) << run.err;

@@ -103,6 +103,14 @@ void CommSettingsTest::settingsGiveThePortItsValues() {
     QCOMPARE(s.dataBits, 5);
     QCOMPARE(s.stopBits, 1);
     QCOMPARE(s.parity, 4);
+    QVERIFY(s.device.empty());
+
+    // A serial device without a COM number is listed, and opened, by its path.
+    comm.UpdatePorts({"COM12", "/dev/ttyAMA0"}, {"/dev/ttyUSB0", "/dev/ttyAMA0"});
+    comm.PortList()->setCurrentIndex(comm.PortList()->findText("/dev/ttyAMA0"));
+    const SLineSettings path = comm.Settings();
+    QCOMPARE(path.portNumber, 0u);
+    QCOMPARE(QString::fromStdString(path.device), QString("/dev/ttyAMA0"));
 }
 
 void CommSettingsTest::portNumberOfName_data() {
