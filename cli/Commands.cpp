@@ -202,14 +202,16 @@ int RunSearch(const SCliOptions& o, CReporter& reporter) {
     if (!session) return exitCode;
     std::vector<SNode> nodes;
     const EOutcome outcome = session->Search(nodes, 1000, o.searchMs);
-    if (o.json) {
+    // With --json a failed search is the error object, not an empty list.
+    const bool jsonError = o.json && outcome != OUT_OK && nodes.empty();
+    if (o.json && !jsonError) {
         std::string out = "[";
         for (size_t i = 0; i < nodes.size(); ++i)
             out += std::string(i ? "," : "") + "{\"address\":" + JsonNumberOrString(nodes[i].address) +
                    ",\"mac\":" + JsonString(nodes[i].mac) + ",\"type\":" + JsonNumberOrString(nodes[i].nodeType) +
                    ",\"status\":" + JsonNumberOrString(nodes[i].status) + "}";
         PrintResult(out + "]\n");
-    } else {
+    } else if (!o.json) {
         char line[256];
         std::snprintf(line, sizeof line, "%-8s %-18s %-5s %s\n", "ADDRESS", "MAC", "TYPE", "STATUS");
         std::string out = line;
@@ -286,8 +288,10 @@ int RunSend(const SCliOptions& o, CReporter& reporter) {
     std::string reply;
     const EOutcome outcome = session->Send(payload, !o.noEnter && !o.hex, o.waitMs, reply);
     if (o.json) {
-        PrintResult("{\"reply\":" + JsonString(reply) + ",\"hex\":" +
-                    JsonString(BytesToHex(reply.data(), int(reply.size()), true)) + "}\n");
+        // Nothing back is the error object.
+        if (outcome == OUT_OK || !reply.empty())
+            PrintResult("{\"reply\":" + JsonString(reply) + ",\"hex\":" +
+                        JsonString(BytesToHex(reply.data(), int(reply.size()), true)) + "}\n");
     } else if (o.hex) {
         PrintResult(BytesToHex(reply.data(), int(reply.size()), true) + "\n");
     } else if (!reply.empty()) {
