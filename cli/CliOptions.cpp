@@ -2,7 +2,6 @@
 
 #include "TextUtil.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -103,7 +102,9 @@ bool ParseCommandLine(int argc, char** argv, SCliOptions& o, std::string& error)
     optind = 0; // a full new scan
     opterr = 0; // the messages are ours
     for (;;) {
-        const int c = getopt_long(argc, argv, ":p:b:qvhV", kOptions, nullptr);
+        // "-": words come back in order as code 1, so options stand anywhere even under
+        // POSIXLY_CORRECT; ":": a missing value is told apart from an unknown option.
+        const int c = getopt_long(argc, argv, "-:p:b:qvhV", kOptions, nullptr);
         if (c == -1) break;
         const std::string value = optarg ? optarg : "";
         const std::string name = OptionName(c == ':' ? optopt : c);
@@ -124,6 +125,7 @@ bool ParseCommandLine(int argc, char** argv, SCliOptions& o, std::string& error)
         case ':':
             error = "missing value for " + name;
             return false;
+        case 1: words.push_back(value); break;
         case 'p': o.ports.push_back(value); break;
         case 'b':
             if (!number(50, 4000000)) return false;
