@@ -57,7 +57,8 @@ calyra-cli COMMAND --help shows the options of a command; man calyra-cli has all
 )"},
     {"ports", R"(Usage: calyra-cli ports [--json]
 
-Lists the serial ports: COM name, Linux device, whether another program holds it,
+Lists the serial ports: COM name (the device path for a device without one),
+Linux device, whether another program holds it (from /proc: no port is opened),
 label and /dev/serial/by-id link. COM<n> links in the ports folder
 ($CALYRA_PORTS_DIR, else $XDG_CONFIG_HOME/calyra/ports) are listed too.
 )"},
