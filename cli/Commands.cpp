@@ -265,6 +265,9 @@ int RunRemote(const SCliOptions& o, CReporter& reporter) {
         return EXIT_NO_ANSWER;
     }
     if (outcome == OUT_OK) reporter.Note(Text(FindParam(code)->captionId));
+    if (outcome == OUT_OK && o.json)
+        PrintResult("{\"port\":" + JsonString(session->PortName()) + ",\"node\":" + std::to_string(node) +
+                    ",\"command\":" + JsonString(action) + ",\"done\":true}\n");
     return Finish(outcome, *session, reporter);
 }
 

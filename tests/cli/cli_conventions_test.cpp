@@ -42,6 +42,10 @@ TEST_F(CliTest, CommandLineConventions) {
     StartSims(1);
     const std::string p = Port();
     const std::string missing = WriteFile("placeholder", ""); // any existing file
+    const std::string image = WriteFile("app.bin", std::string(640, 'a'));
+    const std::string set = WriteFile("set.ini", "[CONFIG]\nPID=4660\n");
+    const std::string recipe = WriteFile("line.ini", "[RECIPE]\nParamSet=" + set + "\n");
+    const std::string node = std::to_string(Sim().NodeAddresses().at(0));
     struct SCase {
         std::vector<std::string> args;
         bool envPort; // CALYRA_PORT names the simulator
@@ -72,6 +76,11 @@ TEST_F(CliTest, CommandLineConventions) {
         {{"read", "--port", p, "-q", "--json"}, false, 0, "\"PID\":65535,", ""},
         {{"read", "--port", p, "-q", "--json"}, false, 0, "\"KEY\":\"", ""},
         {{"factory", "--port", p, "-q", "--json"}, false, 0, "\"command\":\"factory\",\"done\":true", ""},
+        {{"remote", node, "restart", "--port", p, "-q", "--json"}, false, 0,
+         "\"node\":" + node + ",\"command\":\"restart\",\"done\":true}", ""},
+        {{"flash", image, "--port", p, "-q", "--json"}, false, 0, "\"image\":\"" + image + "\"", ""},
+        {{"provision", recipe, "--port", p, "--units", "1", "--records", dir + "/st.db", "-q", "--json"}, false, 0,
+         "\"units\":1,\"passed\":1,\"failed\":0", ""},
         {{"read", "--port", "COM999", "--json"}, false, 3, "{\"error\":\"No such port COM999", "No such port"},
         {{"read", "--frob", "--json"}, false, 2, "{\"error\":\"unknown option --frob\",\"exitCode\":2}", "--frob"},
         {{"flash", missing, "--port", p, "--json"}, false, 2, "\"exitCode\":2}", "empty"},
