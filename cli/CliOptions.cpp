@@ -112,6 +112,8 @@ bool ParseCommandLine(int argc, char** argv, SCliOptions& o, std::string& error)
                 o.recordsPath = value;
             } else if (a == "--station") {
                 o.station = value;
+            } else if (a == "--nodes") {
+                o.nodes = value;
             } else {
                 error = "unknown option " + a;
                 return false;

@@ -56,5 +56,6 @@ int main(int argc, char** argv) {
     if (c == "send") return RunSend(o, reporter);
     if (c == "provision") return RunProvision(o, reporter);
     if (c == "records") return RunRecords(o, reporter);
+    if (c == "fleet") return RunFleet(o, reporter);
     return EXIT_USAGE;
 }
