@@ -234,35 +234,18 @@ void CFleetRunner::StepNode(STask& t) {
     }
     case 2: { // written and saved
         if (StopsRun(result)) return Finish(result);
-        std::vector<SFleetChange> taken;
+        // A write reported failed may have been done with its answer lost: the read-back tells a
+        // refusal from a lost answer. Nothing is restarted unless every value reads back right.
+        t.doubtful = failedCodes;
+        if (result != FO_OK && t.doubtful.empty()) {
+            for (const SFleetChange& c : r.written)
+                t.doubtful.push_back(c.code);
+            t.doubtful.push_back(PT_SAV);
+        }
         for (const SFleetChange& c : r.written)
-            if (std::find(failedCodes.begin(), failedCodes.end(), c.code) == failedCodes.end()) {
-                taken.push_back(c);
+            if (std::find(t.doubtful.begin(), t.doubtful.end(), c.code) == t.doubtful.end())
                 Journal(JS_WRITTEN, mac, Mnemonic(c.code) + "=" + c.to);
-            }
-        r.written = taken;
-        if (!failedCodes.empty()) {
-            r.failedCode = failedCodes.front();
-            const std::string why = Mnemonic(r.failedCode) + ": refused or not answered";
-            Journal(JS_FAILED, mac, why);
-            // Nothing is saved or restarted: the node stays on the settings it has.
-            Set(r, FN_FAILED, why);
-            tasks.pop_front();
-            return;
-        }
-        if (result == FO_NO_ANSWER) {
-            Set(r, FN_NOT_ANSWERING, "no answer to a write");
-            tasks.pop_front();
-            return;
-        }
-        if (!saved || result != FO_OK) {
-            r.failedCode = PT_SAV;
-            Journal(JS_FAILED, mac, "SAV: the save was not acknowledged");
-            Set(r, FN_FAILED, "SAV: the save was not acknowledged");
-            tasks.pop_front();
-            return;
-        }
-        Journal(JS_SAVED, mac);
+        if (saved && result == FO_OK) Journal(JS_SAVED, mac);
         t.sub = 3;
         return read();
     }
@@ -277,15 +260,43 @@ void CFleetRunner::StepNode(STask& t) {
         for (const auto& [code, value] : target) {
             auto it = readValues.find(code);
             const std::string got = it == readValues.end() ? std::string() : it->second;
-            if (FleetValueDiffers(got, value)) {
-                r.failedCode = code;
-                const std::string why = Mnemonic(code) + ": read back \"" + got + "\", not \"" + value + "\"";
-                Journal(JS_FAILED, mac, why);
-                Set(r, FN_FAILED, why);
+            if (!FleetValueDiffers(got, value)) continue;
+            r.failedCode = code;
+            const bool reported = std::find(t.doubtful.begin(), t.doubtful.end(), code) != t.doubtful.end();
+            const std::string why = Mnemonic(code) + (reported ? ": refused or not answered"
+                                                              : ": read back \"" + got + "\", not \"" + value + "\"");
+            std::vector<SFleetChange> taken;
+            bool networkTaken = false;
+            for (const SFleetChange& c : r.written)
+                if (c.code != code && !FleetValueDiffers(readValues[c.code], c.to)) {
+                    taken.push_back(c);
+                    networkTaken = networkTaken || IsNetworkParam(c.code);
+                }
+            r.written = taken;
+            Journal(JS_FAILED, mac, why);
+            Set(r, FN_FAILED, why);
+            if (!networkTaken) {
                 tasks.pop_front();
                 return;
             }
+            // The module saved what it took: half a network change would strand it at its next
+            // restart. What it took goes back.
+            FleetValues undo;
+            for (const SFleetChange& c : taken)
+                undo[c.code] = c.from;
+            t.sub = 5;
+            return Issue([this, &r, undo] {
+                ops.WriteAndSave(r.node, undo, [this](EFleetOpOutcome o, const std::vector<int>& failed, bool) {
+                    result = o;
+                    failedCodes = failed;
+                    waiting = false;
+                    Pump();
+                });
+            });
         }
+        for (int code : t.doubtful)
+            for (const SFleetChange& c : r.written)
+                if (c.code == code) Journal(JS_WRITTEN, mac, Mnemonic(code) + "=" + c.to);
         Journal(JS_VERIFIED, mac);
         verifiedBefore.insert(mac);
         Set(r, FN_VERIFIED);
@@ -293,6 +304,18 @@ void CFleetRunner::StepNode(STask& t) {
         tasks.pop_front();
         return;
     }
+    case 5: // the values of a failed node put back
+        if (StopsRun(result)) return Finish(result);
+        if (result == FO_OK && failedCodes.empty()) {
+            for (const SFleetChange& c : r.written)
+                Journal(JS_WRITTEN, mac, Mnemonic(c.code) + "=" + c.from);
+            r.written.clear();
+            Set(r, FN_FAILED, r.why + "; the values it took were put back");
+        } else {
+            Set(r, FN_FAILED, r.why + "; putting back the values it took failed: do not restart it");
+        }
+        tasks.pop_front();
+        return;
     case 4: // restarted
         if (StopsRun(result)) return Finish(result);
         // A restart whose answer was lost has most likely been done: the search tells.

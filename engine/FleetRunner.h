@@ -104,10 +104,12 @@ class CFleetRunner {
   private:
     enum ETaskKind { TK_PROBE, TK_NODE, TK_LOCAL_BACK, TK_LOCAL_AGAIN, TK_SEARCH, TK_SEARCH_OLD };
     struct STask {
+        STask(ETaskKind k, size_t i = 0) : kind(k), index(i) {}
         ETaskKind kind;
         size_t index = 0; // TK_NODE: into reports
         int sub = 0;
         int tries = 0;
+        std::vector<int> doubtful; // writes whose answer said failed: the read-back decides
     };
 
     void Pump();

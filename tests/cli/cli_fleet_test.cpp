@@ -140,6 +140,8 @@ TEST_F(CliFleetTest, RefusingNodeIsReportedNotCountedDone) {
     EXPECT_TRUE(Has(write.out, "\"failed\":\"CHA\"")) << write.out;
     EXPECT_TRUE(Has(write.out, "\"ok\":false")) << write.out;
     EXPECT_EQ(Sim().RemoteParam(refuser, PT_CHA), "11");
+    // The PAN ID it took was put back: at its next restart it is not half on the new network.
+    EXPECT_EQ(Sim().RemoteParam(refuser, PT_PID), original[refuser][PT_PID]);
     // The others moved and were found again.
     EXPECT_EQ(Sim().ReachableNodes().size(), 2u);
 }

@@ -51,12 +51,12 @@ class CModelOps : public IFleetNodeOps {
     void WriteAndSave(const SFleetNode& who, const FleetValues& values, WriteDone done) override {
         if (Stop()) return done(FO_INTERRUPTED, {}, false);
         ++writes[who.mac];
+        // As the engine does: every write, then the save, whatever failed.
         std::vector<int> failed;
         for (const auto& [code, value] : values)
-            if (Status(who, code, &value) != RS_OK) failed.push_back(code);
-        if (!failed.empty()) return done(FO_FAILED, failed, false);
+            if (Status(who, code, &value) != RS_OK || loseWriteAnswers.count(who.mac)) failed.push_back(code);
         const bool saved = Status(who, PT_SAV, nullptr) == RS_OK;
-        done(saved ? FO_OK : FO_NO_ANSWER, {}, saved);
+        done(failed.empty() && saved ? FO_OK : FO_FAILED, failed, failed.empty() && saved);
     }
     void Restart(const SFleetNode& who, Done done) override {
         if (Stop()) return done(FO_INTERRUPTED);
@@ -76,6 +76,7 @@ class CModelOps : public IFleetNodeOps {
     CSimNetwork& net;
     std::map<std::string, int> writes, restarts;
     std::set<std::string> ignoreRestart;
+    std::set<std::string> loseWriteAnswers; // the writes are done, their answers lost
     int searches = 0;
     int opsLeft = -1; // -1: never stop
 
@@ -177,6 +178,7 @@ TEST_F(FleetRunnerTest, RefusingNodeIsReportedAndLeftOnItsNetwork) {
     const std::vector<SFleetNode> nodes = Snapshot(net);
     const uint16_t refuser = net.RemoteAddresses()[1];
     CModelOps ops(net);
+    ops.loseWriteAnswers.insert(nodes[0].mac); // done, but its answers are lost: not a refusal
     const auto runner = Run(ops, MakeFleetPlan(nodes, kNewNetwork));
     EXPECT_FALSE(runner->Succeeded());
     int done = 0;
@@ -185,14 +187,21 @@ TEST_F(FleetRunnerTest, RefusingNodeIsReportedAndLeftOnItsNetwork) {
             EXPECT_EQ(r.state, FN_FAILED);
             EXPECT_EQ(r.failedCode, PT_CHA);
             EXPECT_NE(r.why.find("CHA"), std::string::npos) << r.why;
-            EXPECT_EQ(ops.restarts[r.node.mac], 0); // nothing saved, nothing restarted
+            EXPECT_EQ(ops.restarts[r.node.mac], 0); // nothing restarted
         } else {
+            EXPECT_EQ(r.state, FN_DONE) << r.node.mac << " " << r.why;
             done += r.state == FN_DONE;
         }
     }
     EXPECT_EQ(done, 3);
-    EXPECT_EQ(net.FindAny(refuser)->Read(PT_PID), "4660"); // taken, not saved: gone at its next restart
     EXPECT_EQ(net.ReachableAddresses().size(), 2u);
+    // What it took and saved (the PAN ID, the interval) was put back: a restart leaves it whole
+    // on its old network, not on half of the new one.
+    CSimModule* m = net.FindAny(refuser);
+    m->Restart(false);
+    EXPECT_EQ(m->Read(PT_CHA), "11");
+    EXPECT_EQ(m->Read(PT_PID), nodes[1].values.at(PT_PID));
+    EXPECT_EQ(m->Read(PT_ITV), "20");
 }
 
 TEST_F(FleetRunnerTest, NodeThatDidNotFollowIsFetchedOnTheOldSettings) {
