@@ -176,6 +176,9 @@ int main(int argc, char** argv) {
             return Fail("bad option or value: " + a + " " + v);
         }
     }
+    for (const auto& [node, code] : o.shape.refusals)
+        if (node > o.nodes) return Fail("--refuse names node " + std::to_string(node) + ", but there are only --nodes " +
+                                        std::to_string(o.nodes));
     if (o.aliasNumber && o.portsDir.empty()) o.portsDir = DefaultPortsDir();
     if (chunk >= 0) o.faults.chunkMax = chunk;
     if (lateMs >= 0) o.faults.lateMs = lateMs;
