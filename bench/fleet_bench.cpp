@@ -103,14 +103,15 @@ int main(int argc, char** argv) {
     // The first run, broken off once a third of the nodes are verified.
     const long bytesBefore = sim.LineBytes();
     const auto runStart = Clock::now();
-    int verified = 0;
+    std::set<std::string> verified;
     {
         CFleetJournal journal;
         journal.Open(journalPath, error);
         CSessionFleetOps ops(session, 3000);
         CFleetRunner runner(ops, plan, SFleetRunOptions{"write", 3, {}}, &journal);
         runner.onNode = [&](const SFleetNodeReport& r) {
-            if (r.state == FN_VERIFIED && !r.node.local && ++verified >= nodeCount / 3) runner.Abort();
+            if (r.state == FN_VERIFIED && !r.node.local) verified.insert(r.node.mac);
+            if (int(verified.size()) >= nodeCount / 3) runner.Abort();
         };
         runner.Start();
     }

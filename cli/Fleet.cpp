@@ -15,6 +15,7 @@
 #include "TextUtil.h"
 #include "Texts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -91,7 +92,7 @@ EOutcome ReadNetwork(CSession& session, CReporter& reporter, int searchMs, std::
         reporter.Progress(Text(TXT_FLEET_READING), position++, int(found.size()), f.mac);
         if (DecimalValue(f.status) != 0) {
             silent.push_back(f.mac);
-            continue;
+            continue; // the search itself says it is not reached
         }
         SFleetNode n;
         n.mac = f.mac;
@@ -100,11 +101,10 @@ EOutcome ReadNetwork(CSession& session, CReporter& reporter, int searchMs, std::
         std::map<int, std::string> v;
         const EOutcome r = session.RemoteRead(n.address, v);
         if (r == OUT_PORT_GONE || r == OUT_INTERRUPTED) return r;
-        if (r != OUT_OK) {
-            silent.push_back(f.mac);
-            continue;
-        }
-        n.values = FleetValues(v.begin(), v.end());
+        // A node that does not answer its read is still part of the network: a run tries it
+        // again, in its place in the order, instead of leaving it behind.
+        if (r != OUT_OK) silent.push_back(f.mac);
+        else n.values = FleetValues(v.begin(), v.end());
         nodes.push_back(std::move(n));
     }
     reporter.EndProgress();
@@ -334,7 +334,11 @@ int DiffOrWrite(const SCliOptions& o, CReporter& reporter, CSession& session, co
         options.kind += " nodes=" + list;
     }
     const int code = Run(o, reporter, session, folder, plan, options, kWriteJournal);
-    return silent.empty() || code != EXIT_OK ? code : EXIT_REFUSED;
+    // A node the search reported as not reached was left out of the run.
+    for (const std::string& mac : silent)
+        if (std::none_of(nodes.begin(), nodes.end(), [&](const SFleetNode& n) { return n.mac == mac; }))
+            return code == EXIT_OK ? EXIT_REFUSED : code;
+    return code;
 }
 
 // A run folder named on the command line, or the newest; "" (message shown) when there is none.
