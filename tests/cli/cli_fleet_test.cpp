@@ -192,3 +192,15 @@ TEST_F(CliFleetTest, LocalModuleMovedFirstStrandsTheNetwork) {
     EXPECT_TRUE(Has(snapshot.out, "\"nodes\":[{\"mac\":")) << snapshot.out;
     EXPECT_FALSE(Has(snapshot.out, "\"local\":false")) << "no node is reached: " << snapshot.out;
 }
+
+TEST_F(CliFleetTest, SleepingAndLossyNodesFollowToo) {
+    SNetworkShape shape;
+    shape.sleepy = 1;
+    shape.sleepMs = 150;
+    shape.wakeMs = 150;
+    shape.replyLossPercent = 5;
+    StartNetwork(3, 1, shape);
+    const SCliRun write = Fleet({"write", WriteFile("net.ini", kNewNetwork), "--retries", "3", "--json"});
+    ASSERT_EQ(write.exitCode, 0) << write.err << write.out;
+    ExpectAllOn("20", "4660");
+}
