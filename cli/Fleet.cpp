@@ -228,12 +228,15 @@ int Run(const SCliOptions& o, CReporter& reporter, CSession& session, const std:
     };
     runner.Start();
     reporter.EndProgress();
-    if (!runner.JournalError().empty()) reporter.Error(TextPrintf(TXT_FLEET_STATE_UNWRITABLE, runner.JournalError().c_str()));
     PrintReport(o, folder, runner);
     int done = 0;
     for (const SFleetNodeReport& r : runner.Reports())
         done += r.Ok();
     reporter.Note(TextPrintf(TXT_FLEET_SUMMARY, done, int(runner.Reports().size()), folder.c_str()));
+    if (!runner.JournalError().empty()) {
+        reporter.Error(TextPrintf(TXT_FLEET_STATE_UNWRITABLE, runner.JournalError().c_str()));
+        return EXIT_REFUSED;
+    }
     switch (runner.StoppedBy()) {
     case FO_PORT_GONE:
         reporter.Error(OutcomeMessage(OUT_PORT_GONE, session));

@@ -80,7 +80,11 @@ void CFleetRunner::Pump() {
 
 void CFleetRunner::Journal(EJournalStep step, const std::string& mac, const std::string& detail) {
     if (!journal) return;
-    if (!journal->Append({step, mac, detail}) && journalError.empty()) journalError = journal->LastError();
+    // A run that cannot journal its steps could not be resumed: it stops after this one.
+    if (!journal->Append({step, mac, detail})) {
+        if (journalError.empty()) journalError = journal->LastError();
+        aborted = true;
+    }
 }
 
 void CFleetRunner::Set(SFleetNodeReport& r, EFleetNodeState s, const std::string& why) {
@@ -132,7 +136,7 @@ void CFleetRunner::Step() {
         // Where the local module is now: the network the nodes it reaches are on.
         if (t.sub == 0) {
             t.sub = 1;
-            return Issue([this] {
+            return StartOp([this] {
                 ops.Read(Local().node, [this](EFleetOpOutcome o, const FleetValues& v) {
                     result = o;
                     readValues = v;
@@ -170,7 +174,7 @@ void CFleetRunner::StepNode(STask& t) {
     const FleetValues& target = targets[t.index];
     const std::string& mac = r.node.mac;
     auto read = [this, &r] {
-        Issue([this, &r] {
+        StartOp([this, &r] {
             ops.Read(r.node, [this](EFleetOpOutcome o, const FleetValues& v) {
                 result = o;
                 readValues = v;
@@ -181,7 +185,7 @@ void CFleetRunner::StepNode(STask& t) {
     };
     auto restart = [this, &r, &t] {
         t.sub = 4;
-        Issue([this, &r] {
+        StartOp([this, &r] {
             ops.Restart(r.node, [this](EFleetOpOutcome o) {
                 result = o;
                 waiting = false;
@@ -221,7 +225,7 @@ void CFleetRunner::StepNode(STask& t) {
         r.written = changes;
         t.sub = 2;
         t.tries = 0;
-        return Issue([this, &r, changes] {
+        return StartOp([this, &r, changes] {
             ops.WriteAndSave(r.node, AsValues(changes),
                              [this](EFleetOpOutcome o, const std::vector<int>& failed, bool wasSaved) {
                                  result = o;
@@ -285,7 +289,7 @@ void CFleetRunner::StepNode(STask& t) {
             for (const SFleetChange& c : taken)
                 undo[c.code] = c.from;
             t.sub = 5;
-            return Issue([this, &r, undo] {
+            return StartOp([this, &r, undo] {
                 ops.WriteAndSave(r.node, undo, [this](EFleetOpOutcome o, const std::vector<int>& failed, bool) {
                     result = o;
                     failedCodes = failed;
@@ -333,7 +337,7 @@ void CFleetRunner::StepMove(STask& t, const FleetValues& net) {
     SFleetNodeReport& local = Local();
     if (t.sub == 0) {
         t.sub = 1;
-        return Issue([this, &local, net] {
+        return StartOp([this, &local, net] {
             ops.WriteAndSave(local.node, net, [this](EFleetOpOutcome o, const std::vector<int>& failed, bool s) {
                 result = o;
                 failedCodes = failed;
@@ -352,7 +356,7 @@ void CFleetRunner::StepMove(STask& t, const FleetValues& net) {
             return;
         }
         t.sub = 2;
-        return Issue([this, &local] {
+        return StartOp([this, &local] {
             ops.Restart(local.node, [this](EFleetOpOutcome o) {
                 result = o;
                 waiting = false;
@@ -369,7 +373,7 @@ void CFleetRunner::StepMove(STask& t, const FleetValues& net) {
 void CFleetRunner::StepSearch(STask& t, bool old) {
     if (t.sub == 0) {
         t.sub = 1;
-        return Issue([this] {
+        return StartOp([this] {
             ops.Search([this](EFleetOpOutcome o, const std::vector<SFleetFound>& f) {
                 result = o;
                 found = f;

@@ -99,6 +99,7 @@ class CFleetRunner {
     const std::vector<SFleetNodeReport>& Reports() const { return reports; }
     // Writes to modules that an earlier run had already verified (a resume should need none).
     int Rewrites() const { return rewrites; }
+    // Why the journal could not be written; the run stopped there (StoppedBy FO_INTERRUPTED).
     const std::string& JournalError() const { return journalError; }
 
   private:
@@ -119,7 +120,7 @@ class CFleetRunner {
     void StepNode(STask& t);
     void StepMove(STask& t, const FleetValues& net);
     void StepSearch(STask& t, bool old);
-    void Issue(const std::function<void()>& op) {
+    void StartOp(const std::function<void()>& op) {
         waiting = true;
         op();
     }

@@ -128,11 +128,11 @@ int main(int argc, char** argv) {
         } else if (a == "--reply-loss" && ParseNumber(v, 0, 100, n)) {
             o.shape.replyLossPercent = static_cast<int>(n);
         } else if (a == "--refuse") {
-            const std::string spec = v;
-            const size_t colon = spec.find(':');
+            const std::string arg = v;
+            const size_t colon = arg.find(':');
             const SParamInfo* p =
-                colon == std::string::npos ? nullptr : FindParamByMnemonic(UpperCase(spec.substr(colon + 1)));
-            if (!p || !p->writePrefix || !ParseNumber(spec.substr(0, colon).c_str(), 1, 200, n))
+                colon == std::string::npos ? nullptr : FindParamByMnemonic(UpperCase(arg.substr(colon + 1)));
+            if (!p || !p->writePrefix || !ParseNumber(arg.substr(0, colon).c_str(), 1, 200, n))
                 return Fail("--refuse takes N:MNE, a node number from 1 and a writable parameter, for example 2:CHA");
             o.shape.refusals.emplace_back(static_cast<int>(n), p->code);
         } else if (a == "--latency" && ParseNumber(v, 0, 60000, n)) {

@@ -285,3 +285,18 @@ TEST_F(FleetRunnerTest, LocalModuleMovedFirstStrandsTheNodes) {
             ops.Read(n, [](EFleetOpOutcome o, const FleetValues&) { EXPECT_EQ(o, FO_NO_ANSWER); });
         }
 }
+
+TEST_F(FleetRunnerTest, RunStopsWhenItsJournalCannotBeWritten) {
+    CSimNetwork net(2, 1);
+    const std::vector<SFleetNode> nodes = Snapshot(net);
+    CModelOps ops(net);
+    CFleetJournal full;
+    std::string error;
+    ASSERT_TRUE(full.Open("/dev/full", error)) << error;
+    CFleetRunner runner(ops, MakeFleetPlan(nodes, kNewNetwork), {}, &full);
+    runner.Start();
+    EXPECT_TRUE(runner.Finished());
+    EXPECT_TRUE(runner.Stopped());
+    EXPECT_FALSE(runner.JournalError().empty());
+    EXPECT_TRUE(ops.writes.empty()) << "nothing is written that could not be resumed";
+}
