@@ -134,6 +134,14 @@ TEST_F(CliFleetTest, RefusingNodeIsReportedNotCountedDone) {
     shape.refusals = {{3, PT_CHA}};
     StartNetwork(3, 1, shape);
     const uint16_t refuser = Sim().NodeAddresses()[2];
+    // A network change for some of the nodes would leave the others behind: refused, nothing sent.
+    Sim().ClearReceived();
+    const SCliRun partial = Fleet({"write", WriteFile("net.ini", kNewNetwork), "--nodes", std::to_string(refuser)});
+    EXPECT_EQ(partial.exitCode, 2) << partial.err;
+    EXPECT_TRUE(Has(partial.err, "would stay on the old one")) << partial.err;
+    EXPECT_EQ(FirstLine(Sim().ReceivedCommands(), "API remote write"), -1);
+    EXPECT_FALSE(fs::exists(dir + "/state/calyra/networks"));
+
     const SCliRun write = Fleet({"write", WriteFile("net.ini", kNewNetwork), "--json"});
     EXPECT_EQ(write.exitCode, 1) << write.err;
     EXPECT_TRUE(Has(write.out, "\"address\":" + std::to_string(refuser) + ",\"local\":false,\"type\":1,\"state\":\"failed\"")) << write.out;
