@@ -220,11 +220,11 @@ int Run(const SCliOptions& o, CReporter& reporter, CSession& session, const std:
     CSessionFleetOps ops(session, o.searchMs);
     options.retries = o.line.retries;
     CFleetRunner runner(ops, plan, options, &journal);
-    size_t settled = 0;
     runner.onNode = [&](const SFleetNodeReport& r) {
-        if (r.state != FN_BUSY) ++settled;
-        reporter.Progress(Text(TXT_FLEET_RUNNING), int(std::min(settled, plan.steps.size())), int(plan.steps.size()),
-                          Who(r.node));
+        int settled = 0;
+        for (const SFleetNodeReport& each : runner.Reports())
+            settled += each.state != FN_WAITING && each.state != FN_BUSY;
+        reporter.Progress(Text(TXT_FLEET_RUNNING), settled, int(runner.Reports().size()), Who(r.node));
     };
     runner.Start();
     reporter.EndProgress();
