@@ -36,6 +36,7 @@ std::unique_ptr<CSession> OpenFleetSession(const SCliOptions& o, CReporter& repo
     SPortOptions line = o.line;
     line.port = o.ports[0];
     auto session = std::make_unique<CSession>(line, reporter, STimings());
+    session->SetShowProgress(false); // the run shows its own, per module
     std::string error;
     if (!session->Open(error)) {
         reporter.Error(error);
