@@ -12,7 +12,9 @@
 #include "Simulator.h"
 #include "TextUtil.h"
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -126,6 +128,24 @@ int main(int argc, char** argv) {
     journal.Open(journalPath, error);
     CSessionFleetOps ops(session, 3000);
     CFleetRunner runner(ops, plan, resume, &journal);
+    // Per module: from its first step to its outcome, the time and the bytes its exchanges carried.
+    struct SSpan {
+        Clock::time_point start;
+        long bytes = 0;
+        double seconds = 0, limit = 0;
+        bool open = false;
+    };
+    std::map<std::string, SSpan> spans;
+    runner.onNode = [&](const SFleetNodeReport& r) {
+        SSpan& s = spans[r.node.mac];
+        if (r.state == FN_BUSY && !s.open) {
+            s = {Clock::now(), sim.LineBytes(), 0, 0, true};
+        } else if (r.state != FN_BUSY && s.open) {
+            s.open = false;
+            s.seconds += Seconds(Clock::now() - s.start);
+            s.limit += (sim.LineBytes() - s.bytes) * 10.0 / kBaud;
+        }
+    };
     runner.Start();
     const double runSeconds = Seconds(Clock::now() - runStart);
     const long lineBytes = sim.LineBytes() - bytesBefore;
@@ -150,6 +170,20 @@ int main(int argc, char** argv) {
     std::printf("change and resume:   %.1f s, %.2f s per module; line-rate limit of its %ld bytes %.2f s per module "
                 "(ratio %.1f)\n",
                 runSeconds, runSeconds / (nodeCount + 1), lineBytes, limit / (nodeCount + 1), runSeconds / limit);
+    std::vector<double> ratios;
+    double worst = 0, worstLimit = 0;
+    for (const auto& [mac, span] : spans)
+        if (span.limit > 0) {
+            ratios.push_back(span.seconds / span.limit);
+            if (span.seconds > worst) {
+                worst = span.seconds;
+                worstLimit = span.limit;
+            }
+        }
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.empty())
+        std::printf("per module resumed:  median %.1f x its line-rate limit; slowest %.2f s (limit %.2f s)\n",
+                    ratios[ratios.size() / 2], worst, worstLimit);
     std::printf("broken off after:    %zu verified node(s)\n", verifiedAddresses.size());
     std::printf("modules done:        %d of %zu\n", done, runner.Reports().size());
     std::printf("nodes stranded:      %d (goal 0)\n", stranded);
