@@ -369,6 +369,7 @@ int Resume(const SCliOptions& o, CReporter& reporter, CSession& session, const s
     if (!back.kind.empty() && !back.ended) {
         options.kind = "rollback";
         options.resume = back;
+        ReadTargetFile(folder, options.strayNet, error); // none: a snapshot without a write
         return Run(o, reporter, session, folder, MakeRollbackPlan(snapshot, forth.order), options, kRollbackJournal);
     }
     if (forth.kind.empty() || forth.ended) {
@@ -403,6 +404,8 @@ int Rollback(const SCliOptions& o, CReporter& reporter, CSession& session, const
     SFleetRunOptions options;
     options.kind = "rollback";
     options.resume = back;
+    // Nodes the write moved before it broke off are fetched on its settings.
+    ReadTargetFile(folder, options.strayNet, error);
     return Run(o, reporter, session, folder, MakeRollbackPlan(snapshot, forth.order), options, kRollbackJournal);
 }
 } // namespace

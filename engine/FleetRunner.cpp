@@ -47,7 +47,6 @@ CFleetRunner::CFleetRunner(IFleetNodeOps& o, const SFleetPlan& plan, SFleetRunOp
                 targets.push_back(p.target);
             }
     verifiedBefore = options.resume.verified;
-    if (!reports.empty() && reports.back().node.local) targetNet = NetworkOf(targets.back());
 }
 
 bool CFleetRunner::Succeeded() const {
@@ -159,9 +158,9 @@ void CFleetRunner::Step() {
     case TK_NODE:
         return StepNode(t);
     case TK_LOCAL_BACK:
-        return StepMove(t, startNet);
+        return StepMove(t, visitNet);
     case TK_LOCAL_AGAIN:
-        return StepMove(t, targetNet);
+        return StepMove(t, returnNet);
     case TK_SEARCH:
         return StepSearch(t, false);
     case TK_SEARCH_OLD:
@@ -365,7 +364,7 @@ void CFleetRunner::StepMove(STask& t, const FleetValues& net) {
         });
     }
     if (StopsRun(result)) return Finish(result);
-    Journal(JS_RESTARTED, local.node.mac, t.kind == TK_LOCAL_BACK ? "old settings" : "new settings");
+    Journal(JS_RESTARTED, local.node.mac, t.kind == TK_LOCAL_BACK ? "to fetch nodes" : "new settings");
     currentNet = net;
     tasks.pop_front();
 }
@@ -424,8 +423,12 @@ void CFleetRunner::StepSearch(STask& t, bool old) {
     }
     // Nodes that did not follow (not found, or not answering before the change) get a retry on
     // the old settings, once, when the local module has moved.
-    if (!retrying.empty() && !retried && NetDiffers(startNet, currentNet)) {
+    // A node may also have gone ahead to settings the local module never had: those of the run a
+    // rollback undoes, when that run broke off before the local module followed.
+    visitNet = NetDiffers(startNet, currentNet) ? startNet : NetworkOf(options.strayNet);
+    if (!retrying.empty() && !retried && !visitNet.empty() && NetDiffers(visitNet, currentNet)) {
         retried = true;
+        returnNet = currentNet;
         tasks.push_back({TK_LOCAL_BACK});
         tasks.push_back({TK_SEARCH_OLD});
     }

@@ -72,6 +72,9 @@ struct SFleetRunOptions {
                                   // "nodes=MAC,..." after it for a selection
     int retries = 2;              // a read that is not answered is sent again this often
     SResumeState resume;          // of an interrupted run: its verified modules are not written again
+    // Settings where nodes that do not answer may also be: for a rollback, those the undone run
+    // wrote (its nodes may have moved before it broke off, the local module not).
+    FleetValues strayNet;
 };
 
 // Runs a plan: per module read, write and save, read back and verify, restart where a network
@@ -134,7 +137,8 @@ class CFleetRunner {
     CFleetJournal* journal;
     std::vector<SFleetNodeReport> reports; // plan order, the local module last
     std::vector<FleetValues> targets;      // per report
-    FleetValues startNet, targetNet, currentNet; // network values of the local module
+    FleetValues startNet, currentNet; // network values of the local module: at the start, now
+    FleetValues visitNet, returnNet; // where the nodes that did not follow are fetched, and back
     std::deque<STask> tasks;
     std::set<std::string> verifiedBefore;
     std::vector<size_t> retrying; // nodes fetched on the old settings

@@ -271,6 +271,34 @@ TEST_F(FleetRunnerTest, RollbackRestoresEverySnapshotValue) {
         EXPECT_EQ(now[i].values, snapshot[i].values) << now[i].mac;
 }
 
+TEST_F(FleetRunnerTest, RollbackFetchesNodesThatMovedBeforeTheRunBrokeOff) {
+    // The write broke off after two nodes had moved and before the local module followed: they
+    // are out of its reach, on the settings of the undone run.
+    SNetworkShape shape;
+    shape.endDevices = 2;
+    CSimNetwork net(4, 9, shape);
+    const std::vector<SFleetNode> snapshot = Snapshot(net);
+    CModelOps first(net);
+    first.opsLeft = 1 + 2 * 4; // the probe, then two nodes read, written, read back, restarted
+    const auto broken = Run(first, MakeFleetPlan(snapshot, kNewNetwork));
+    ASSERT_TRUE(broken->Stopped());
+    ASSERT_EQ(net.ReachableAddresses().size(), 2u);
+
+    CModelOps ops(net);
+    SFleetRunOptions o;
+    o.kind = "rollback";
+    o.strayNet = kNewNetwork;
+    const auto back = Run(ops, MakeRollbackPlan(snapshot, ResumeStateOf(ReadJournal(dir + "/write.journal")).order), o);
+    EXPECT_TRUE(back->Succeeded());
+    for (const SFleetNodeReport& r : back->Reports())
+        EXPECT_EQ(r.state, FN_DONE) << r.node.mac << " " << r.why;
+    EXPECT_EQ(net.ReachableAddresses().size(), 4u);
+    const std::vector<SFleetNode> now = Snapshot(net);
+    ASSERT_EQ(now.size(), snapshot.size());
+    for (size_t i = 0; i < now.size(); ++i)
+        EXPECT_EQ(now[i].values, snapshot[i].values) << now[i].mac;
+}
+
 TEST_F(FleetRunnerTest, LocalModuleMovedFirstStrandsTheNodes) {
     // What the order prevents: the local module moved first reaches no node any more, and a run
     // from there finds every node unanswering and has to fetch them from the old settings.
