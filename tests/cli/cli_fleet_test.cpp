@@ -189,6 +189,27 @@ TEST_F(CliFleetTest, InterruptedRunResumesWithoutWritingVerifiedNodesAgainAndRol
             EXPECT_EQ(Sim().RemoteParam(n, code), original[n][code]) << n << " " << code;
 }
 
+TEST_F(CliFleetTest, RollbackOfABrokenOffRunFetchesTheNodesThatHadMoved) {
+    StartNetwork(3, 1);
+    const std::vector<uint16_t> nodes = Sim().NodeAddresses();
+    const int pid = Start({"fleet", "write", WriteFile("net.ini", kNewNetwork), "--port", "COM40", "--timeout", "400",
+                           "--wait", "1500", "-q"});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const std::string restart = "API remote command " + std::to_string(nodes[0]) + " SRS";
+    while (FirstLine(Sim().ReceivedCommands(), restart) < 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, SIGINT);
+    ASSERT_EQ(Wait(pid).exitCode, 130);
+    ASSERT_LT(Sim().ReachableNodes().size(), nodes.size()) << "a node had moved ahead";
+
+    const SCliRun back = Fleet({"rollback", "--json"});
+    ASSERT_EQ(back.exitCode, 0) << back.err << back.out;
+    ExpectAllOn("11", "65535");
+    for (uint16_t n : nodes)
+        for (int code = PT_IPR; code <= PT_KEY; ++code)
+            EXPECT_EQ(Sim().RemoteParam(n, code), original[n][code]) << n << " " << code;
+}
+
 TEST_F(CliFleetTest, LocalModuleMovedFirstStrandsTheNetwork) {
     StartNetwork(3, 1);
     // What the order prevents: the local module alone on the new settings reaches no node.
