@@ -40,7 +40,7 @@ namespace {
 enum ELongOnly : int {
     OPT_JSON = 256, OPT_CSV, OPT_HEX, OPT_NO_RESTART, OPT_NO_ENTER, OPT_RESTORE, OPT_VERSION,
     OPT_DATA_BITS, OPT_PARITY, OPT_STOP_BITS, OPT_TIMEOUT, OPT_RETRIES, OPT_WAIT, OPT_HANDSHAKE_WAIT,
-    OPT_UNITS, OPT_POLL, OPT_LOG, OPT_RECORDS, OPT_STATION,
+    OPT_UNITS, OPT_POLL, OPT_LOG, OPT_RECORDS, OPT_STATION, OPT_NODES,
 };
 
 const option kOptions[] = {
@@ -68,6 +68,7 @@ const option kOptions[] = {
     {"log", required_argument, nullptr, OPT_LOG},
     {"records", required_argument, nullptr, OPT_RECORDS},
     {"station", required_argument, nullptr, OPT_STATION},
+    {"nodes", required_argument, nullptr, OPT_NODES},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -83,6 +84,7 @@ const SArity kArity[] = {
     {"search", 0, 0, ""},         {"remote", 2, 3, "NODE ACTION [FILE]"},
     {"flash", 1, 1, "IMAGE"},     {"send", 1, 1, "TEXT"},       {"provision", 1, 1, "RECIPE"},
     {"records", 0, 0, ""},        {"help", 0, 1, "[COMMAND]"},
+    {"fleet", 1, 2, "ACTION [FILE]"},
 };
 
 // The option's name for messages: its long name (every option has one).
@@ -185,6 +187,7 @@ bool ParseCommandLine(int argc, char** argv, SCliOptions& o, std::string& error)
         case OPT_LOG: o.logPath = value; break;
         case OPT_RECORDS: o.recordsPath = value; break;
         case OPT_STATION: o.station = value; break;
+        case OPT_NODES: o.nodes = value; break;
         default:
             error = "unknown option " + OptionName(c);
             return false;

@@ -12,6 +12,7 @@ struct SCliOptions {
     std::vector<std::string> ports; // every --port, in order
     SPortOptions line;              // line settings and answers; port filled per session
     std::string logPath, recordsPath, station;
+    std::string nodes;              // fleet: --nodes A,B,... (MACs or addresses)
     bool json = false, quiet = false, verbose = false, csv = false, hex = false;
     bool noRestart = false, noEnter = false, help = false, version = false;
     int waitMs = 300;          // send: quiet time that ends a reply

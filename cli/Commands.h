@@ -17,6 +17,7 @@ int RunFlash(const SCliOptions& o, CReporter& reporter);
 int RunSend(const SCliOptions& o, CReporter& reporter);
 int RunProvision(const SCliOptions& o, CReporter& reporter);
 int RunRecords(const SCliOptions& o, CReporter& reporter);
+int RunFleet(const SCliOptions& o, CReporter& reporter);
 
 // Why a firmware image cannot be downloaded (missing, unreadable, empty, larger than the boot
 // loader takes); "" when it can.

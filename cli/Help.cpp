@@ -52,6 +52,8 @@ Commands:
   send TEXT | --hex HEX     send one raw command, print its reply
   provision RECIPE          production station on one or more --port slots
   records                   list the station records
+  fleet ACTION              a whole network: snapshot, diff FILE, write FILE,
+                            resume, rollback [SNAPSHOT]
 
 calyra-cli COMMAND --help shows the options of a command; man calyra-cli has all.
 )"},
@@ -148,6 +150,31 @@ Records: $XDG_DATA_HOME/calyra/stations.db (~/.local/share/calyra/) or --records
 
 Lists the station records: time, station, port, MAC address, firmware before and
 after, hash of the parameters written, result and reason.
+)"},
+    {"fleet", R"(Usage: calyra-cli fleet snapshot --port PORT [--json]
+       calyra-cli fleet diff FILE --port PORT [--nodes A,B,...] [--json]
+       calyra-cli fleet write FILE --port PORT [--nodes A,B,...] [--json]
+       calyra-cli fleet resume --port PORT [--json]
+       calyra-cli fleet rollback [SNAPSHOT] --port PORT [--json]
+
+Changes every node the local module reaches (or those --nodes names, by MAC or
+address) and the local module itself to one parameter set, without stranding any:
+  snapshot  reads every module into a new folder under
+            $XDG_STATE_HOME/calyra/networks/<PAN>-<time>/ (one parameter set file
+            per module; folders 0700, files 0600: they hold the network key)
+  diff      shows per module what a write would change
+  write     takes a snapshot, then per node writes, saves, reads back and
+            verifies, restarts where the channel, PAN ID, encryption or key
+            changed (end devices before routers), then the local module; a search
+            on the new settings must find every node again. Nodes that did not
+            follow are fetched on the old settings. Every step goes to the journal.
+  resume    continues the newest interrupted run: verified nodes are not written
+            again
+  rollback  writes the snapshot (the newest, or SNAPSHOT) back, nodes first
+A run never writes the node type, the node address or the link key, nor the local
+module's serial settings.
+Exit: 0 every module verified and found again, 1 a module failed, did not answer
+or was not found, 2 bad arguments or file, 3 port, 130 interrupted.
 )"},
 };
 } // namespace

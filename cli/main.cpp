@@ -35,6 +35,7 @@ int RunCommandOf(const SCliOptions& o, CReporter& reporter) {
     if (c == "send") return RunSend(o, reporter);
     if (c == "provision") return RunProvision(o, reporter);
     if (c == "records") return RunRecords(o, reporter);
+    if (c == "fleet") return RunFleet(o, reporter);
     return EXIT_USAGE;
 }
 

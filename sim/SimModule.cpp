@@ -10,6 +10,7 @@ CSimModule::CSimModule(std::string macText, uint16_t netAddress, int nodeType)
     current[PT_TYP] = std::to_string(nodeType);
     current[PT_NID] = std::to_string(netAddress);
     saved = current;
+    networkKey = Read(PT_CHA) + "/" + Read(PT_PID);
 }
 
 std::string CSimModule::Read(int code) const {
@@ -38,6 +39,7 @@ int CSimModule::NodeType() const {
 
 void CSimModule::Restart(bool isLocal) {
     current = saved;
+    networkKey = Read(PT_CHA) + "/" + Read(PT_PID);
     long long nid = DecimalValue(Read(PT_NID));
     if (NodeType() == 0) {
         address = 0;

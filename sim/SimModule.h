@@ -7,7 +7,8 @@
 // One simulated module's parameter set. Writes change the current values at once; "save"
 // keeps them, and a restart brings back the saved set, so a value that was written but not
 // saved is lost at the restart, as on the device. The network address (what "NCD" reads and
-// where the module answers remote requests) changes only at a restart.
+// where the module answers remote requests) and the network the module is on (its channel and
+// PAN ID) change only at a restart.
 class CSimModule {
   public:
     // Factory values with this identity; saved equals current.
@@ -33,6 +34,9 @@ class CSimModule {
 
     uint16_t Address() const { return address; }
     bool Joined() const { return joined; }
+    // The channel and PAN ID the module last restarted with: two modules hear each other only
+    // while these are equal.
+    const std::string& NetworkKey() const { return networkKey; }
     const std::string& Mac() const { return mac; }
     int NodeType() const;
 
@@ -41,4 +45,5 @@ class CSimModule {
     std::string mac;
     uint16_t address;
     bool joined = true;
+    std::string networkKey;
 };

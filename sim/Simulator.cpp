@@ -38,7 +38,7 @@ bool CSimulator::Start(const SSimOptions& o, std::string* error) {
     }
     std::lock_guard g(lock);
     options = o;
-    network = std::make_unique<CSimNetwork>(o.nodes < 0 ? 0 : o.nodes, o.seed);
+    network = std::make_unique<CSimNetwork>(o.nodes < 0 ? 0 : o.nodes, o.seed, o.shape);
     network->Local().SetLasting(PT_SOFT_VERSION, kSoftVersion);
     network->Local().SetLasting(PT_BOOT_VERSION, kBootVersion);
     output = std::make_unique<COutputQueue>(o.seed);
@@ -362,7 +362,7 @@ void CSimulator::OnFrame(const SSimFrame& f) {
     case SC_REMOTE_REQUEST: {
         CSimNetwork::SRequestOutcome out = network->HandleRequest(f.payload);
         Log(out.logLine);
-        if (!out.reply.empty()) ReplyFrame(SC_REMOTE_REPLY, out.reply);
+        if (!out.reply.empty() && !out.lost) ReplyFrame(SC_REMOTE_REPLY, out.reply, out.delayMs);
         if (out.localRestarted) RestartLocal();
         return;
     }
@@ -422,8 +422,8 @@ void CSimulator::Reply(const std::string& text, int delayMs) {
     output->Schedule(Bytes(text.begin(), text.end()), false, delayMs, ReplyTime());
 }
 
-void CSimulator::ReplyFrame(uint16_t command, const Bytes& payload) {
-    output->Schedule(BuildSimFrame(command, payload), true, 0, ReplyTime());
+void CSimulator::ReplyFrame(uint16_t command, const Bytes& payload, int delayMs) {
+    output->Schedule(BuildSimFrame(command, payload), true, delayMs, ReplyTime());
 }
 
 void CSimulator::Log(std::string text) {
@@ -464,6 +464,15 @@ void CSimulator::SetLineRate(unsigned baud) {
 }
 void CSimulator::SetNodeStatus(uint16_t node, int status) {
     Locked([&] { network->SetStatus(node, status); });
+}
+void CSimulator::SetNodeReplyLoss(uint16_t node, int percent) {
+    Locked([&] { network->SetReplyLoss(node, percent); });
+}
+void CSimulator::SetNodeRefuses(uint16_t node, int code, bool refuse) {
+    Locked([&] { network->SetRefused(node, code, refuse); });
+}
+void CSimulator::SetNodeSleep(uint16_t node, int sleepMs, int wakeMs) {
+    Locked([&] { network->SetSleep(node, sleepMs, wakeMs); });
 }
 void CSimulator::SetImageResetsParams(bool on) {
     Locked([&] { options.imageResetsParams = on; });
@@ -517,7 +526,7 @@ void CSimulator::SetLocalParam(int code, const std::string& value) {
 
 void CSimulator::SetRemoteParam(uint16_t node, int code, const std::string& value) {
     std::lock_guard g(lock);
-    if (CSimModule* m = network->Find(node)) m->SetLasting(code, value);
+    if (CSimModule* m = network->FindAny(node)) m->SetLasting(code, value);
 }
 
 void CSimulator::HangUp() {
@@ -535,13 +544,18 @@ std::string CSimulator::LocalParam(int code) const {
 
 std::string CSimulator::RemoteParam(uint16_t node, int code) const {
     std::lock_guard g(lock);
-    const CSimModule* m = network->Find(node);
+    const CSimModule* m = network->FindAny(node);
     return m ? m->Read(code) : std::string();
 }
 
 std::vector<uint16_t> CSimulator::NodeAddresses() const {
     std::lock_guard g(lock);
     return network->RemoteAddresses();
+}
+
+std::vector<uint16_t> CSimulator::ReachableNodes() const {
+    std::lock_guard g(lock);
+    return network->ReachableAddresses();
 }
 
 uint16_t CSimulator::LocalAddress() const {

@@ -25,6 +25,7 @@ struct SSimOptions {
     int nwsGapMs = 5;          // gap between network search records
     unsigned seed = 1;         // remote addresses, MACs, chunk sizes, noise
     bool imageResetsParams = false; // an enabled image brings the factory values back
+    SNetworkShape shape;       // end devices, sleeping and lossy nodes, refused values
     SFaultProfile faults;      // put on every reply from the start
 };
 
@@ -73,6 +74,9 @@ class CSimulator {
     void HangUp();                  // closes the master: the slave sees POLLHUP; alias removed
     void SetLineRate(unsigned baud);
     void SetNodeStatus(uint16_t node, int status); // that node answers with status; 0 = normal
+    void SetNodeReplyLoss(uint16_t node, int percent);       // that share of its replies is lost
+    void SetNodeRefuses(uint16_t node, int code, bool refuse); // its writes of code are refused
+    void SetNodeSleep(uint16_t node, int sleepMs, int wakeMs); // asleep, then awake; 0 = awake
     void SetNwsGap(int ms);
     void SetImageResetsParams(bool on);
     // Power off and on: the saved values come back; a module without an enabled image since its
@@ -89,8 +93,10 @@ class CSimulator {
     void MuteCommands(const std::string& prefix, bool mute);
 
     std::string LocalParam(int code) const;
-    std::string RemoteParam(uint16_t node, int code) const; // "" for an unknown node or code
-    std::vector<uint16_t> NodeAddresses() const;            // remote nodes in the network
+    // "" for an unknown node or code; a node out of reach is read too.
+    std::string RemoteParam(uint16_t node, int code) const;
+    std::vector<uint16_t> NodeAddresses() const;            // remote nodes in a network, in reach or not
+    std::vector<uint16_t> ReachableNodes() const;           // those on the local module's channel and PAN ID
     uint16_t LocalAddress() const;
     // AT command lines as received (without line end), "+++", and frames as readable lines:
     // "API remote read 1234 PID", "API remote write 1234 PID 4660", "API remote command 1234 SAV",
@@ -125,7 +131,7 @@ class CSimulator {
     void StartNewImage(); // after an enabled download (lock held)
     void RestartLocal();
     void Reply(const std::string& text, int delayMs = 0);
-    void ReplyFrame(uint16_t command, const Bytes& payload);
+    void ReplyFrame(uint16_t command, const Bytes& payload, int delayMs = 0);
     void Log(std::string line);
     void ApplyFaults(const SFaultProfile& profile);
     // Runs change under the lock and wakes the thread, whose waits may depend on it.

@@ -1,7 +1,9 @@
 // calyra-sim: a simulated module on a pseudo-terminal, for running Calyra without hardware.
 
 #include "CalyraVersion.h"
+#include "ParamCatalogue.h"
 #include "Simulator.h"
+#include "TextUtil.h"
 
 #include <csignal>
 #include <cstdio>
@@ -22,7 +24,18 @@ Options:
                      (n may also be given alone); removed again on exit
   --ports-dir DIR    the ports folder for the alias; default: $CALYRA_PORTS_DIR, else
                      $XDG_CONFIG_HOME/calyra/ports (~/.config/calyra/ports)
-  --nodes N          remote nodes in the simulated network (default 3)
+  --nodes N          remote nodes in the simulated network (default 3); a node hears the
+                     local module only while both last restarted with the same channel
+                     and PAN ID
+  --end-devices N    the first N nodes are end devices, the others routers (default:
+                     routers and end devices alternate, the first a router)
+  --sleepy N         the first N end devices sleep: a request waits for their wake window
+  --sleep-ms MS      how long a sleeping node sleeps (default 800)
+  --wake-ms MS       how long it then stays awake (default 200)
+  --reply-loss P     every remote node loses P percent of its replies (it still acts on
+                     the request) (default 0)
+  --refuse N:MNE     node N (1 = the first) refuses every write of the parameter MNE
+                     (for example 2:CHA); may be given more than once
   --latency MS       delay before every reply (default 0)
   --line-rate BAUD   send and take bytes no faster than BAUD allows, 10 bits per byte (default off)
   --chunk N          send replies in random pieces of 1..N bytes (default whole)
@@ -104,6 +117,24 @@ int main(int argc, char** argv) {
             o.portsDir = v;
         } else if (a == "--nodes" && ParseNumber(v, 0, 200, n)) {
             o.nodes = static_cast<int>(n);
+        } else if (a == "--end-devices" && ParseNumber(v, 0, 200, n)) {
+            o.shape.endDevices = static_cast<int>(n);
+        } else if (a == "--sleepy" && ParseNumber(v, 0, 200, n)) {
+            o.shape.sleepy = static_cast<int>(n);
+        } else if (a == "--sleep-ms" && ParseNumber(v, 0, 60000, n)) {
+            o.shape.sleepMs = static_cast<int>(n);
+        } else if (a == "--wake-ms" && ParseNumber(v, 1, 60000, n)) {
+            o.shape.wakeMs = static_cast<int>(n);
+        } else if (a == "--reply-loss" && ParseNumber(v, 0, 100, n)) {
+            o.shape.replyLossPercent = static_cast<int>(n);
+        } else if (a == "--refuse") {
+            const std::string arg = v;
+            const size_t colon = arg.find(':');
+            const SParamInfo* p =
+                colon == std::string::npos ? nullptr : FindParamByMnemonic(UpperCase(arg.substr(colon + 1)));
+            if (!p || !p->writePrefix || !ParseNumber(arg.substr(0, colon).c_str(), 1, 200, n))
+                return Fail("--refuse takes N:MNE, a node number from 1 and a writable parameter, for example 2:CHA");
+            o.shape.refusals.emplace_back(static_cast<int>(n), p->code);
         } else if (a == "--latency" && ParseNumber(v, 0, 60000, n)) {
             o.latencyMs = static_cast<int>(n);
         } else if (a == "--line-rate" && ParseNumber(v, 0, 4000000, n)) {
@@ -145,6 +176,9 @@ int main(int argc, char** argv) {
             return Fail("bad option or value: " + a + " " + v);
         }
     }
+    for (const auto& [node, code] : o.shape.refusals)
+        if (node > o.nodes) return Fail("--refuse names node " + std::to_string(node) + ", but there are only --nodes " +
+                                        std::to_string(o.nodes));
     if (o.aliasNumber && o.portsDir.empty()) o.portsDir = DefaultPortsDir();
     if (chunk >= 0) o.faults.chunkMax = chunk;
     if (lateMs >= 0) o.faults.lateMs = lateMs;
