@@ -2,6 +2,7 @@
 #include "CliOptions.h"
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "Find.h"
 #include "Help.h"
 #include "ParamCatalogue.h"
 #include "Reporter.h"
@@ -43,8 +44,10 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (const int code = ResolveAutoPort(o, reporter); code != EXIT_OK) return code;
     const std::string& c = o.command;
     if (c == "ports") return RunPorts(o, reporter);
+    if (c == "find") return RunFind(o, reporter);
     if (c == "read") return RunRead(o, reporter);
     if (c == "diff") return RunDiffOrWrite(o, reporter, false);
     if (c == "write") return RunDiffOrWrite(o, reporter, true);
