@@ -28,7 +28,9 @@ constexpr size_t kOkReplyBytes = 4; // "OK\r\n"
 constexpr uint8_t kHandshake[] = {0xFE, 0x01, 0x4D, 0x04, 0x02, 0x4A};
 constexpr uint16_t kHandshakeReply = 0x844D;
 constexpr size_t kHandshakeReplyBytes = 6;
-constexpr int kEntryAttempts = 3; // the entry's rule without a prompt: three "+++" at most
+constexpr int kEntryAttempts = 3;
+// The longest answer of an identification read ("+MID:" and 16 digits, a version text), with echo.
+constexpr size_t kLongestReadReply = 64; // the entry's rule without a prompt: three "+++" at most
 
 // A port read from the probing thread, woken by the port's notifications.
 class CProbeLine : public ISerialOwner {
@@ -147,8 +149,8 @@ bool HoldsHandshakeReply(const std::string& text) {
     return false;
 }
 
-// One read command of the catalogue; its value, or "" when it got none in time.
-std::string ReadValue(CProbeLine& port, int code, const SProbeTimings& timings) {
+// One read command of the catalogue at line; its value, or "" when it got none in time.
+std::string ReadValue(CProbeLine& port, int code, const SModuleLine& line, const SProbeTimings& timings) {
     const std::string command = std::string(FindParam(code)->readCmd) + "\r\n";
     if (!port.Send(command.data(), static_cast<int>(command.size()))) return {};
     const SParseState state{code, 0};
@@ -164,7 +166,7 @@ std::string ReadValue(CProbeLine& port, int code, const SProbeTimings& timings) 
             outcome = ParseReadReply(rest, state, result);
             return outcome != REPLY_INCOMPLETE;
         },
-        After(timings.replyMs));
+        After(timings.replyMs + LineMs(command.size() + kLongestReadReply, line)));
     return outcome == REPLY_DONE && !result.values.empty() ? result.values.front() : std::string();
 }
 
@@ -259,9 +261,9 @@ SProbeOutcome ProbePort(const SProbeTarget& target, const std::vector<SModuleLin
         out.state = PROBE_CONFIGURATION;
         out.line = line;
         port.Quiet(timings.guardMs);
-        out.mac = ReadValue(port, PT_MID, timings);
-        out.softVersion = ReadValue(port, PT_SOFT_VERSION, timings);
-        out.bootVersion = ReadValue(port, PT_BOOT_VERSION, timings);
+        out.mac = ReadValue(port, PT_MID, line, timings);
+        out.softVersion = ReadValue(port, PT_SOFT_VERSION, line, timings);
+        out.bootVersion = ReadValue(port, PT_BOOT_VERSION, line, timings);
         if (port.gone) Vanished(out); // what was learnt is kept for the report
         return out;
     }

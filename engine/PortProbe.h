@@ -50,7 +50,7 @@ struct SProbeOutcome {
 
 // The waits of a probe. A setting is given the line time of the exchange and the answer wait.
 struct SProbeTimings {
-    int answerMs = 100;    // "+++" unanswered for this long beyond its line time: nobody at this setting
+    int answerMs = 60;     // "+++" unanswered for this long beyond its line time: nobody at this setting
     int bootAnswerMs = 60; // the same for the boot loader's handshake, which is answered at once
     int entryMs = 500;     // each further "+++" of the entry
     int replyMs = 1000;    // an identification read

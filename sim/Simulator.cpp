@@ -159,7 +159,9 @@ void CSimulator::Run() {
         if (master >= 0 && (fds[1].revents & POLLIN)) {
             uint8_t buf[4096];
             ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0 && output->LineRate() > 0) {
+            // Bytes at other settings are noise that the module's receiver does not take in.
+            const bool matches = n > 0 && LineMatches();
+            if (matches && output->LineRate() > 0) {
                 // The bytes reach the module at the line rate too (10 bits a byte): what they
                 // cause goes out only once the last of them would have arrived. (One timed
                 // wake-up per exchange, the reply's, instead of a sleep here as well.)
@@ -168,7 +170,7 @@ void CSimulator::Run() {
             }
             if (n > 0) {
                 bytesReceived += n;
-                if (LineMatches())
+                if (matches)
                     Dispatch(buf, static_cast<size_t>(n));
                 else
                     OnNoise(buf, static_cast<size_t>(n));
