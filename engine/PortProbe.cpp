@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -298,18 +299,40 @@ std::vector<SProbeOutcome> ProbePorts(const std::vector<SProbeTarget>& targets, 
                                       const std::function<void(const SProbeOutcome&)>& onOutcome,
                                       const std::atomic<bool>* cancel) {
     std::vector<SProbeOutcome> outcomes(targets.size());
+    // Two names of one device (an alias beside the device's own number) are searched once: a
+    // second probe would find the port held by the first.
+    std::vector<size_t> sameAs(targets.size());
+    std::vector<std::string> devices;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        std::error_code ec;
+        std::string real = std::filesystem::canonical(targets[i].device, ec).string();
+        if (ec) real = targets[i].device;
+        sameAs[i] = i;
+        for (size_t k = 0; k < i; ++k)
+            if (devices[k] == real && !real.empty()) {
+                sameAs[i] = sameAs[k];
+                break;
+            }
+        devices.push_back(real);
+    }
     std::vector<std::vector<SModuleLine>> orders;
     for (const SProbeTarget& t : targets)
         orders.push_back(ProbeOrder(memory ? memory->Find(AdapterKey(t)) : std::nullopt));
     std::mutex reportLock;
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < targets.size(); ++i)
+    for (size_t i = 0; i < targets.size(); ++i) {
+        if (sameAs[i] != i) continue;
         threads.emplace_back([&, i] {
-            SProbeOutcome o = ProbePort(targets[i], orders[i], timings, cancel);
+            const SProbeOutcome o = ProbePort(targets[i], orders[i], timings, cancel);
             std::lock_guard g(reportLock);
-            outcomes[i] = o;
-            if (onOutcome) onOutcome(o);
+            for (size_t k = i; k < targets.size(); ++k) {
+                if (sameAs[k] != i) continue;
+                outcomes[k] = o;
+                outcomes[k].target = targets[k];
+                if (onOutcome) onOutcome(outcomes[k]);
+            }
         });
+    }
     for (std::thread& t : threads)
         t.join();
     if (memory) {

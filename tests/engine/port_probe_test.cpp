@@ -186,6 +186,19 @@ TEST_F(PortProbeTest, APortThatVanishesEndsOnlyItsOwnProbe) {
     EXPECT_EQ(LineText(out[1].line), "1200 8N2");
 }
 
+TEST_F(PortProbeTest, TwoNamesOfOneDeviceAreSearchedOnce) {
+    const SProbeTarget t = Start(26, {});
+    std::filesystem::create_symlink(t.device, dir / "COM27");
+    const std::vector<SProbeOutcome> out = ProbePorts({t, Target(27, (dir / "COM27").string())}, nullptr, kFast);
+    for (const SProbeOutcome& o : out)
+        EXPECT_EQ(o.state, PROBE_CONFIGURATION) << o.target.port << " " << o.detail;
+    EXPECT_EQ(out[1].target.port, "COM27");
+    int escapes = 0;
+    for (const std::string& c : sims[0]->ReceivedCommands())
+        escapes += c == "+++";
+    EXPECT_LE(escapes, 3) << "one entry";
+}
+
 TEST_F(PortProbeTest, ABusyPortNamesItsHolder) {
     const SProbeTarget t = Start(24, {});
     SHolderProcess holder(t.device);
