@@ -138,6 +138,7 @@ void CCalyraDlg::BuildControls() {
     comm = new CCommSettings(this);
     connect(comm->OpenButton(), &QPushButton::clicked, this, &CCalyraDlg::OnOpenCom);
     connect(comm, &CCommSettings::pinRequested, this, &CCalyraDlg::OnPinPort);
+    connect(comm, &CCommSettings::findRequested, this, &CCalyraDlg::OnFind);
 
     auto* deviceGroup = new QGroupBox(UiCaption(kTemplate, 1054, "Device"), this);
     deviceTabs = new QTabWidget(deviceGroup);

@@ -22,6 +22,8 @@ class CChangesButton;
 class CResultList;
 class CBaseConfigDialog;
 class CCmdConfigDialog;
+class CFindDialog;
+struct SProbeOutcome;
 class CCommSettings;
 class CEngineConsoleLink;
 class CEncryptConfigDialog;
@@ -90,6 +92,15 @@ class CCalyraDlg : public QWidget, public IMainDlg, public IEngineHost {
     using PinNumberChooser = std::function<int(const QString& device, int current)>;
     void SetPinNumberChooser(PinNumberChooser chooser) { choosePinNumber = std::move(chooser); }
     void OnPinPort();
+    // "Find": the ports searched for the module; Use sets the line and opens the port, Download
+    // opens it and offers the firmware download without the restart step. The runner shows the
+    // dialog (started) and returns its result; tests drive it.
+    using FindRunner = std::function<int(CFindDialog& dialog)>;
+    void SetFindRunner(FindRunner runner) { runFind = std::move(runner); }
+    void OnFind();
+    // Takes what the search found: the port and its line, opened; for a boot loader, the console
+    // page ready to download without the restart step. False when the port could not be opened.
+    bool UseFound(const SProbeOutcome& found, bool download);
 
     // ---- Whose values the pages hold ----
     // Whose values the pages hold (local module, node address and MAC, parameter set file or
@@ -201,6 +212,7 @@ class CCalyraDlg : public QWidget, public IMainDlg, public IEngineHost {
     FileChooser chooseFile;
     std::function<void()> restart;
     PinNumberChooser choosePinNumber;
+    FindRunner runFind;
     CPortList ports;
     QSocketNotifier* portNotifier = nullptr; // on the watcher's descriptor
     QTimer portRefresh;                      // only while the watcher needs polling

@@ -68,6 +68,11 @@ CCommSettings::CCommSettings(QWidget* parent)
     pinButton->setToolTip(UiText(TXT_PIN_TOOLTIP));
     pinButton->setAutoDefault(false);
     connect(pinButton, &QPushButton::clicked, this, &CCommSettings::pinRequested);
+    findButton = new QPushButton(UiText(TXT_FIND), this);
+    findButton->setObjectName("findButton");
+    findButton->setToolTip(UiText(TXT_FIND_TITLE));
+    findButton->setAutoDefault(false);
+    connect(findButton, &QPushButton::clicked, this, &CCommSettings::findRequested);
 
     auto* layout = new QHBoxLayout(this);
     const std::pair<int, const char*> labels[] = {{1048, "&COM"},       {1049, "Config &Mode"},
@@ -79,7 +84,10 @@ CCommSettings::CCommSettings(QWidget* parent)
         label->setBuddy(lists[i]);
         layout->addWidget(label);
         layout->addWidget(lists[i]);
-        if (i == 0) layout->addWidget(pinButton);
+        if (i == 0) {
+            layout->addWidget(pinButton);
+            layout->addWidget(findButton);
+        }
     }
     layout->addStretch(1);
     layout->addWidget(openButton);
@@ -152,6 +160,8 @@ void CCommSettings::UpdateEnabled() {
     const bool lineSettings = !portOpen && modeList->currentIndex() == MODE_CUSTOM;
     portList->setEnabled(!portOpen);
     modeList->setEnabled(!portOpen);
+    // The search opens every port: not while this one is open.
+    findButton->setEnabled(!portOpen);
     for (QComboBox* list : {baudList, dataBitsList, stopBitsList, parityList})
         list->setEnabled(lineSettings);
 }
@@ -197,6 +207,26 @@ bool CCommSettings::UpdatePorts(const QList<SPortItem>& ports) {
     portList->view()->setMinimumWidth(widest + 32);
     ShowCurrentTooltip();
     return rebuild;
+}
+
+bool CCommSettings::ApplyFoundLine(const QString& name, unsigned baud, int parity, int stopBits) {
+    const int at = portList->findText(name, Qt::MatchFixedString);
+    if (at < 0) return false;
+    portList->setCurrentIndex(at);
+    SetConfigMode(MODE_CUSTOM);
+    baudList->setCurrentIndex(baudList->findText(QString::number(baud)));
+    dataBitsList->setCurrentIndex(dataBitsList->findText("8"));
+    stopBitsList->setCurrentIndex(stopBits);
+    parityList->setCurrentIndex(parity);
+    return baudList->currentIndex() >= 0;
+}
+
+QList<SPortItem> CCommSettings::Ports() const {
+    QList<SPortItem> ports;
+    for (int i = 0; i < portList->count(); ++i)
+        ports.append({portList->itemText(i), portList->itemData(i, ROLE_DEVICE).toString(),
+                      portList->itemData(i, ROLE_LABEL).toString(), portList->itemData(i, ROLE_IDENTITY).toString()});
+    return ports;
 }
 
 bool CCommSettings::OpenPortVanished(const QStringList& names, const QStringList& devices,

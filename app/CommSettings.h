@@ -72,12 +72,21 @@ class CCommSettings : public QGroupBox {
     QComboBox* ParityList() const { return parityList; }
     QPushButton* OpenButton() const { return openButton; }
     QPushButton* PinButton() const { return pinButton; }
+    QPushButton* FindButton() const { return findButton; }
+    // Selects the port name (when listed) and, in Custom mode, the line a module was found at
+    // (parity 0 none, 1 odd, 2 even; stop bits 0 one, 2 two), 8 data bits. False when the name is
+    // not in the list.
+    bool ApplyFoundLine(const QString& name, unsigned baud, int parity, int stopBits);
+    // Every listed port: name, device, label.
+    QList<SPortItem> Ports() const;
 
     enum { ROLE_LABEL = Qt::UserRole + 1, ROLE_IDENTITY, ROLE_DEVICE };
 
   signals:
     // "Pin": the operator wants the selected adapter to keep its COM number.
     void pinRequested();
+    // "Find": search the ports for the module.
+    void findRequested();
 
   private:
     void ApplyConfigMode(int index);
@@ -92,5 +101,6 @@ class CCommSettings : public QGroupBox {
     QComboBox* parityList = nullptr;   // 1004
     QPushButton* openButton = nullptr; // 1005
     QPushButton* pinButton = nullptr;
+    QPushButton* findButton = nullptr;
     bool portOpen = false;
 };

@@ -84,7 +84,7 @@ const SArity kArity[] = {
     {"search", 0, 0, ""},         {"remote", 2, 3, "NODE ACTION [FILE]"},
     {"flash", 1, 1, "IMAGE"},     {"send", 1, 1, "TEXT"},       {"provision", 1, 1, "RECIPE"},
     {"records", 0, 0, ""},        {"help", 0, 1, "[COMMAND]"},
-    {"fleet", 1, 2, "ACTION [FILE]"},
+    {"fleet", 1, 2, "ACTION [FILE]"}, {"find", 0, 0, ""},
 };
 
 // The option's name for messages: its long name (every option has one).
@@ -96,7 +96,8 @@ std::string OptionName(int code) {
 } // namespace
 
 bool TakesPort(const std::string& command) {
-    return command != "ports" && command != "records" && command != "help" && !command.empty();
+    return command != "ports" && command != "find" && command != "records" && command != "help" &&
+           !command.empty();
 }
 
 bool ParseCommandLine(int argc, char** argv, SCliOptions& o, std::string& error) {

@@ -6,7 +6,8 @@ namespace {
 const char* kCommon = R"(
 Common options:
   -p, --port PORT      COM<n>, any serial device (/dev/ttyUSB0, /dev/ttyAMA0) or a
-                       /dev/serial/by-id link; default $CALYRA_PORT
+                       /dev/serial/by-id link; default $CALYRA_PORT; auto: the one
+                       port where a module answers, at its line settings (see find)
   -b, --baud N         baud rate (default 115200)
       --data-bits N    5 to 8 (default 8)
       --parity P       none, odd, even, mark or space (default none)
@@ -41,6 +42,7 @@ parameter set files and texts as the Calyra window.
 
 Commands:
   ports                     list the serial ports
+  find                      find the module: every port, every line setting
   read                      read every parameter (parameter set format or --json)
   diff FILE                 show how the module differs from a parameter set
   write FILE                write the differences, save, read back and verify
@@ -63,6 +65,25 @@ Lists the serial ports: COM name (the device path for a device without one),
 Linux device, whether another program holds it (from /proc: no port is opened),
 label and /dev/serial/by-id link. COM<n> links in the ports folder
 ($CALYRA_PORTS_DIR, else $XDG_CONFIG_HOME/calyra/ports) are listed too.
+)"},
+    {"find", R"(Usage: calyra-cli find [--port PORT ...] [--json]
+
+Searches every serial port (or each --port) for a module, all ports at once:
+at each line setting the module can be set to (the setting it was last found
+at on that adapter first, then 115200 8N1, then the rest) "+++" goes out; the
+first setting answered is entered and the MAC address and versions are read.
+When no setting answers, the boot loader's handshake goes out at each. Nothing
+that changes a module is sent; a module found stays in its configuration state.
+
+One line per port as it ends: port, device, state, line setting, MAC, version.
+With --json one JSON object per line: port, device, byId, adapter, state,
+baud, parity ("none", "even", "odd"), stopBits (1 or 2), mac, version,
+bootVersion, holders, detail (null where not known). States: configuration,
+boot-loader, busy (holders names who holds it), no-permission (detail says
+how to get access), no-answer. The setting found is remembered per adapter
+in $XDG_STATE_HOME/calyra/found-lines.
+
+Exit codes: 0 a module was found, 4 none was, 2 a --port names no port.
 )"},
     {"read", R"(Usage: calyra-cli read --port PORT [--json]
 

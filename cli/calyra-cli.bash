@@ -9,10 +9,10 @@ _calyra_cli() {
         words=("${COMP_WORDS[@]}")
         cword=$COMP_CWORD
     fi
-    local commands="ports read diff write restart factory search remote flash send provision records help"
+    local commands="ports find read diff write restart factory search remote flash send provision records fleet help"
     local options="--port --baud --data-bits --parity --stop-bits --timeout --retries --json --quiet
         --verbose --log --help --version --csv --hex --no-restart --no-enter --restore --wait
-        --handshake-wait --units --poll --records --station"
+        --handshake-wait --units --poll --records --station --nodes"
 
     # The value of the option before the cursor.
     case $prev in
@@ -20,7 +20,7 @@ _calyra_cli() {
             # The ports calyra-cli lists (it never opens one to list it): COM names and devices.
             local ports
             ports=$(calyra-cli ports 2>/dev/null | awk 'NR > 1 { print $1; print $2 }')
-            COMPREPLY=($(compgen -W "$ports" -- "$cur"))
+            COMPREPLY=($(compgen -W "auto $ports" -- "$cur"))
             return ;;
         -b | --baud)
             COMPREPLY=($(compgen -W "1200 2400 4800 9600 19200 38400 57600 115200 230400" -- "$cur"))
@@ -31,7 +31,7 @@ _calyra_cli() {
         --log | --records)
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
-        --timeout | --retries | --wait | --handshake-wait | --units | --poll | --station)
+        --timeout | --retries | --wait | --handshake-wait | --units | --poll | --station | --nodes)
             return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -44,7 +44,7 @@ _calyra_cli() {
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
             -p | --port | -b | --baud | --data-bits | --parity | --stop-bits | --timeout | --retries | \
-                --log | --wait | --handshake-wait | --units | --poll | --records | --station)
+                --log | --wait | --handshake-wait | --units | --poll | --records | --station | --nodes)
                 ((i++)) ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=${words[i]}; else taken+=("${words[i]}"); fi ;;
@@ -59,6 +59,12 @@ _calyra_cli() {
             if [[ ${#taken[@]} -eq 1 ]]; then
                 COMPREPLY=($(compgen -W "read diff write restart factory" -- "$cur"))
             elif [[ ${#taken[@]} -eq 2 && ${taken[1]} =~ ^(diff|write)$ ]]; then
+                COMPREPLY=($(compgen -f -- "$cur"))
+            fi ;;
+        fleet)
+            if [[ ${#taken[@]} -eq 0 ]]; then
+                COMPREPLY=($(compgen -W "snapshot diff write resume rollback" -- "$cur"))
+            elif [[ ${#taken[@]} -eq 1 && ${taken[0]} =~ ^(diff|write|rollback)$ ]]; then
                 COMPREPLY=($(compgen -f -- "$cur"))
             fi ;;
     esac

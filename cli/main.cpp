@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "Find.h"
 #include "Help.h"
 #include "Json.h"
 #include "Output.h"
@@ -24,6 +25,7 @@ namespace {
 int RunCommandOf(const SCliOptions& o, CReporter& reporter) {
     const std::string& c = o.command;
     if (c == "ports") return RunPorts(o, reporter);
+    if (c == "find") return RunFind(o, reporter);
     if (c == "read") return RunRead(o, reporter);
     if (c == "diff") return RunDiffOrWrite(o, reporter, false);
     if (c == "write") return RunDiffOrWrite(o, reporter, true);
@@ -103,7 +105,8 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    const int code = RunCommandOf(o, reporter);
+    int code = ResolveAutoPort(o, reporter);
+    if (code == EXIT_OK) code = RunCommandOf(o, reporter);
     if (o.json && code != EXIT_OK && !ResultPrinted()) PrintResult(JsonError(reporter.Errors(), code));
     return Finished(code, reporter);
 }

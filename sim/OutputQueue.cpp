@@ -98,7 +98,16 @@ bool COutputQueue::WriteDue(int fd, Clock::time_point now) {
             if (now < done) return true;
             n = LineChunk();
         }
-        ssize_t w = write(fd, p.bytes.data(), n);
+        ssize_t w;
+        if (garbled) {
+            // A UART at another rate or framing samples the bits wrongly: other bytes arrive.
+            Bytes noise(p.bytes.begin(), p.bytes.begin() + static_cast<long>(n));
+            for (uint8_t& b : noise)
+                b = static_cast<uint8_t>((b ^ 0xA5) | 0x80);
+            w = write(fd, noise.data(), n);
+        } else {
+            w = write(fd, p.bytes.data(), n);
+        }
         if (w < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {

@@ -46,6 +46,8 @@ class COutputQueue {
         lateMs = ms < 0 ? 0 : ms;
     }
     void SetStrayStarts(bool on) { strayStarts = on; }
+    // The reader's line settings differ from the module's: what goes out reaches it as noise.
+    void SetGarbled(bool on) { garbled = on; }
     // A random number in 0..n-1 from the queue's seeded generator (n > 0).
     int Random(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
 
@@ -71,5 +73,5 @@ class COutputQueue {
     long bytesWritten = 0;
     int latencyMs = 0, chunkMax = 0, dropNext = 0, corruptNext = 0, lateEvery = 0, lateMs = 0;
     unsigned lineBaud = 0;
-    bool garbage = false, strayStarts = false;
+    bool garbage = false, strayStarts = false, garbled = false;
 };

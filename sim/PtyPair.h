@@ -15,6 +15,8 @@ class CPtyPair {
     bool Open(std::string* error);
     void Close();
     int Master() const { return master; }
+    // The simulator's own descriptor of the slave: the line settings a program set on the port.
+    int Slave() const { return slave; }
     const std::string& SlavePath() const { return slavePath; }
 
   private:

@@ -1,13 +1,16 @@
 #include "Simulator.h"
 
 #include "AtCommands.h"
+#include "ModuleLine.h"
 #include "ParamCatalogue.h"
+#include "SerialSpeed.h"
 #include "TextUtil.h"
 
 #include <cerrno>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace std::chrono;
@@ -60,6 +63,19 @@ bool CSimulator::Start(const SSimOptions& o, std::string* error) {
     bytesReceived = 0;
     stopRequested = hangUpRequested = hungUp = false;
     aliasPath.clear();
+    bootStuck = false;
+    if (o.line.baud != 0) {
+        SModuleLineValues v;
+        if (ModuleValuesOfLine({o.line.baud, o.line.parity, o.line.stopBits}, v)) {
+            network->Local().SetLasting(PT_IPR, std::to_string(v.ipr));
+            network->Local().SetLasting(PT_PAR, std::to_string(v.par));
+            network->Local().SetLasting(PT_STO, std::to_string(v.sto));
+        }
+    }
+    if (o.startInBootLoader) {
+        EnterBootLoader();
+        bootStuck = true;
+    }
 
     if (!pty.Open(error)) return false;
     slavePath = pty.SlavePath();
@@ -115,7 +131,10 @@ void CSimulator::Run() {
         }
         int master = hungUp ? -1 : pty.Master();
         Clock::time_point now = Clock::now();
-        if (master >= 0) output->WriteDue(master, now);
+        if (master >= 0 && output->NextDue()) {
+            output->SetGarbled(!LineMatches());
+            output->WriteDue(master, now);
+        }
         // ppoll: a wait to the microsecond, as the line-rate pacing needs (a byte at 115200 baud
         // takes 87 us; poll's milliseconds would stretch every reply).
         timespec timeout{};
@@ -140,7 +159,9 @@ void CSimulator::Run() {
         if (master >= 0 && (fds[1].revents & POLLIN)) {
             uint8_t buf[4096];
             ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0 && output->LineRate() > 0) {
+            // Bytes at other settings are noise that the module's receiver does not take in.
+            const bool matches = n > 0 && LineMatches();
+            if (matches && output->LineRate() > 0) {
                 // The bytes reach the module at the line rate too (10 bits a byte): what they
                 // cause goes out only once the last of them would have arrived. (One timed
                 // wake-up per exchange, the reply's, instead of a sleep here as well.)
@@ -149,13 +170,44 @@ void CSimulator::Run() {
             }
             if (n > 0) {
                 bytesReceived += n;
-                Dispatch(buf, static_cast<size_t>(n));
+                if (matches)
+                    Dispatch(buf, static_cast<size_t>(n));
+                else
+                    OnNoise(buf, static_cast<size_t>(n));
             }
         }
     }
 }
 
 // ---- protocol (lock held) ----
+
+bool CSimulator::LineMatches() const {
+    const SSimLine& want = options.line;
+    if (want.baud == 0) return true;
+    termios t{};
+    if (tcgetattr(pty.Slave(), &t) != 0) return false;
+    unsigned baud = 0;
+    if (ReadBaudRate(pty.Slave(), baud) != 0) baud = 0;
+    if (baud != want.baud) return false;
+    if (bool(t.c_cflag & CSTOPB) != (want.stopBits != 0)) return false;
+    const bool checked = (t.c_iflag & INPCK) || (t.c_cflag & PARENB);
+    const int parity = !checked ? 0 : (t.c_cflag & CMSPAR) ? -1 : (t.c_cflag & PARODD) ? 1 : 2;
+    return parity == want.parity;
+}
+
+void CSimulator::OnNoise(const uint8_t* bytes, size_t n) {
+    // Bytes sampled at the wrong rate or framing: nothing the module could act on, and whatever
+    // it had begun to receive is spoilt.
+    std::string text = "noise: ";
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = bytes[i];
+        text += b >= 0x20 && b < 0x7F ? std::string(1, static_cast<char>(b)) : Format("\\x%02X", b);
+    }
+    Log(text);
+    tail.clear();
+    line.clear();
+    cutter.Clear();
+}
 
 void CSimulator::Dispatch(const uint8_t* bytes, size_t n) {
     while (n > 0) {
@@ -350,7 +402,10 @@ void CSimulator::OnFrame(const SSimFrame& f) {
             Log("BOOT enable");
             uint8_t status = boot.Enable();
             ReplyFrame(SC_ENABLE_REPLY, {status});
-            if (status == BS_OK) StartNewImage();
+            if (status == BS_OK) {
+                bootStuck = false;
+                StartNewImage();
+            }
             return;
         }
         default:
@@ -482,7 +537,7 @@ void CSimulator::PowerCycle() {
     Locked([&] {
         output->Clear();
         // The boot loader keeps control while the flash holds no enabled image of the last download.
-        if (state == ST_BOOT && !boot.Image().empty() && !boot.Enabled()) {
+        if (state == ST_BOOT && (bootStuck || (!boot.Image().empty() && !boot.Enabled()))) {
             network->Local().Restart(true);
             cutter.Clear();
             tail.clear();

@@ -16,6 +16,14 @@
 #include "SimFrame.h"
 #include "SimNetwork.h"
 
+// The module's UART in the program's encoding: parity 0 none, 1 odd, 2 even; stop bits 0 one,
+// 2 two. Baud 0: every setting reaches the module (a pseudo-terminal has no line).
+struct SSimLine {
+    unsigned baud = 0;
+    int parity = 0;
+    int stopBits = 0;
+};
+
 struct SSimOptions {
     int nodes = 3;             // remote nodes in the simulated network
     std::string portsDir;      // where to create the alias ("" = none)
@@ -27,6 +35,10 @@ struct SSimOptions {
     bool imageResetsParams = false; // an enabled image brings the factory values back
     SNetworkShape shape;       // end devices, sleeping and lossy nodes, refused values
     SFaultProfile faults;      // put on every reply from the start
+    // With a baud rate: only a program whose settings on the port equal these reaches the
+    // module; the module's IPR, PAR and STO hold them.
+    SSimLine line;
+    bool startInBootLoader = false; // powered up in its boot loader, as after a broken download
 };
 
 // A module on a pseudo-terminal: transparent state, "+++" into the configuration state, AT
@@ -42,7 +54,14 @@ struct SSimOptions {
 // restart request with payload 02 starts the boot loader. The handshake frame is answered in
 // every state, as by a module just powered up into its boot loader. The boot loader ignores
 // "+++" and AT text, and a module whose download was interrupted stays in it, answering the
-// handshake, even across a power cycle. An enabled image gets a version text of its own (from
+// handshake, even across a power cycle.
+//
+// Line settings (SSimOptions::line): the simulator compares the settings the program set on the
+// slave with the module's whenever bytes cross the line. When they differ, as on a real UART,
+// what the program sends reaches the module as noise ("noise: ..." in ReceivedCommands, the
+// bytes as the program meant them) and changes nothing, and what the module sends arrives
+// garbled. A pseudo-terminal keeps the rate and the stop bits but clears PARENB; parity is read
+// from INPCK (parity checking on) and PARODD, which it keeps. An enabled image gets a version text of its own (from
 // its contents) and, with imageResetsParams, brings back the factory values.
 class CSimulator {
   public:
@@ -101,7 +120,8 @@ class CSimulator {
     // AT command lines as received (without line end), "+++", and frames as readable lines:
     // "API remote read 1234 PID", "API remote write 1234 PID 4660", "API remote command 1234 SAV",
     // "API restart 02", "BOOT handshake", "BOOT block 16", "BOOT enable", "API frame 0x1234",
-    // "API bad frame".
+    // "API bad frame", and "noise: +++" for bytes sent at other line settings (non-printable
+    // bytes as \xNN).
     std::vector<std::string> ReceivedCommands() const;
     void ClearReceived();
     bool InConfigState() const;
@@ -119,6 +139,9 @@ class CSimulator {
 
     void Run();
     void Wake(); // lock held
+    // The program's settings on the slave equal the module's line (lock held).
+    bool LineMatches() const;
+    void OnNoise(const uint8_t* bytes, size_t n);
     // Protocol, all called with lock held.
     void Dispatch(const uint8_t* bytes, size_t n);
     size_t OnTransparent(const uint8_t* bytes, size_t n);
@@ -173,4 +196,5 @@ class CSimulator {
     std::vector<std::string> received;
     int saveCount = 0;
     long bytesReceived = 0;
+    bool bootStuck = false; // started in the boot loader: stays there until an image is enabled
 };

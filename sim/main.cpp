@@ -1,6 +1,7 @@
 // calyra-sim: a simulated module on a pseudo-terminal, for running Calyra without hardware.
 
 #include "CalyraVersion.h"
+#include "ModuleLine.h"
 #include "ParamCatalogue.h"
 #include "Simulator.h"
 #include "TextUtil.h"
@@ -52,6 +53,14 @@ Options:
   --escape MODE      how "+++" is answered: two (default: "OK" per "+++", so two
                      attempts give two separate chunks), one ("OK\r\nOK\r\n" in one
                      chunk), single (only the "+++" that enters is answered), silent
+  --baud N           the module's line: only a program that set the port to this rate
+                     (and the parity and stop bits below) reaches it; other settings
+                     give noise both ways, as on a real UART (default: any setting)
+  --parity P         none (default), even or odd, with --baud
+  --stop-bits N      1 (default) or 2, with --baud
+  --boot-loader yes|no
+                     start in the boot loader, as a module whose download broke off:
+                     it answers only the boot loader's frames (default no)
   --nws-gap MS       pause between network search records (default 5)
   --seed N           seed of node addresses, MACs and random pieces (default 1)
   --soft-version T   the text "AT+VER" answers (default contains the model "R7730")
@@ -66,7 +75,7 @@ the folder is $CALYRA_PORTS_DIR when that is set, else $XDG_CONFIG_HOME/calyra/p
 Start the simulator with the same folder, for example
   CALYRA_PORTS_DIR=/tmp/ports calyra-sim --alias COM1 --nodes 3 &
   CALYRA_PORTS_DIR=/tmp/ports calyra
-and open COM1 in Calyra (any baud rate: a pseudo-terminal ignores line settings).
+and open COM1 in Calyra (any baud rate unless --baud is given).
 )";
 
 bool ParseNumber(const char* text, long min, long max, long& out) {
@@ -158,6 +167,25 @@ int main(int argc, char** argv) {
             const std::string m = v;
             if (m != "yes" && m != "no") return Fail("--image-resets-params takes yes or no");
             o.imageResetsParams = m == "yes";
+        } else if (a == "--baud") {
+            SModuleLineValues unused;
+            if (!ParseNumber(v, 1, 4000000, n) ||
+                !ModuleValuesOfLine({static_cast<unsigned>(n), o.line.parity, o.line.stopBits}, unused))
+                return Fail("--baud takes a rate a module can be set to: 300, 600, 1200, 2400, 4800, 9600, "
+                            "19200, 38400, 57600 or 115200");
+            o.line.baud = static_cast<unsigned>(n);
+        } else if (a == "--parity") {
+            const std::string m = v;
+            if (m != "none" && m != "odd" && m != "even") return Fail("--parity takes none, even or odd");
+            o.line.parity = m == "odd" ? 1 : m == "even" ? 2 : 0;
+        } else if (a == "--stop-bits") {
+            const std::string m = v;
+            if (m != "1" && m != "2") return Fail("--stop-bits takes 1 or 2");
+            o.line.stopBits = m == "2" ? 2 : 0;
+        } else if (a == "--boot-loader") {
+            const std::string m = v;
+            if (m != "yes" && m != "no") return Fail("--boot-loader takes yes or no");
+            o.startInBootLoader = m == "yes";
         } else if (a == "--soft-version") {
             softVersion = v;
         } else if (a == "--escape") {
@@ -180,6 +208,8 @@ int main(int argc, char** argv) {
         if (node > o.nodes) return Fail("--refuse names node " + std::to_string(node) + ", but there are only --nodes " +
                                         std::to_string(o.nodes));
     if (o.aliasNumber && o.portsDir.empty()) o.portsDir = DefaultPortsDir();
+    if (o.line.baud == 0 && (o.line.parity != 0 || o.line.stopBits != 0))
+        return Fail("--parity and --stop-bits need --baud");
     if (chunk >= 0) o.faults.chunkMax = chunk;
     if (lateMs >= 0) o.faults.lateMs = lateMs;
 
@@ -199,6 +229,9 @@ int main(int argc, char** argv) {
     std::printf("calyra-sim: slave %s\n", sim.SlavePath().c_str());
     if (!sim.AliasPath().empty())
         std::printf("calyra-sim: alias %s -> %s\n", sim.AliasPath().c_str(), sim.SlavePath().c_str());
+    if (o.line.baud != 0)
+        std::printf("calyra-sim: line %s\n", LineText({o.line.baud, o.line.parity, o.line.stopBits}).c_str());
+    if (o.startInBootLoader) std::printf("calyra-sim: in its boot loader\n");
     std::printf("calyra-sim: %d remote nodes; stop with Ctrl+C\n", o.nodes);
     std::fflush(stdout);
 

@@ -6,12 +6,15 @@
 //   save-question the question a local Save asks while the pages hold a node's values
 //   marks         three values of the network page changed after the load: the marks of pending
 //                 changes, the count beside Save Params and one mark's tooltip
+//   find          the Find table over the window: a module at 9600 8N2, one in its boot loader and
+//                 one at 115200 8N1 found, with the rest of the machine's ports
 // Usage: calyra_screenshot FILE [LANGUAGE [SCENE]]   (LANGUAGE: 0 Chinese, 1 English; default 1)
 // Run it under a display server, e.g. xvfb-run -a build/bin/calyra_screenshot docs/main-window.png
 #include "AppSettings.h"
 #include "BaseConfigDialog.h"
 #include "CalyraDlg.h"
 #include "CommSettings.h"
+#include "FindDialog.h"
 #include "LimitEdit.h"
 #include "LanguageBundle.h"
 #include "LocalDialog.h"
@@ -26,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,19 +101,40 @@ QPixmap GrabWithToolTip(CCalyraDlg& window, QWidget* control) {
     }
     return shot;
 }
+
+// The window with the Find dialog over it, once every port has been searched.
+bool GrabFind(CCalyraDlg& window, const QString& output) {
+    bool saved = false;
+    window.SetFindRunner([&](CFindDialog& dialog) {
+        dialog.Start();
+        dialog.resize(860, 300);
+        dialog.move(window.frameGeometry().center() - QPoint(430, 150));
+        dialog.show();
+        if (QTest::qWaitFor([&] { return !dialog.Searching(); }, 60000)) {
+            dialog.Table()->resizeColumnsToContents();
+            QTest::qWait(300);
+            const QRect area = window.frameGeometry().united(dialog.frameGeometry());
+            saved = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(output);
+        }
+        return int(QDialog::Rejected);
+    });
+    window.Comm()->FindButton()->click();
+    return saved;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [LANGUAGE [main|remote-load|save-question]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE [LANGUAGE [main|remote-load|save-question|marks|find]]\n", argv[0]);
         return 2;
     }
     const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
     const int language = argc > 2 ? std::atoi(argv[2]) : 1;
     const char* scene = argc > 3 ? argv[3] : "main";
     if (std::strcmp(scene, "main") != 0 && std::strcmp(scene, "remote-load") != 0 &&
-        std::strcmp(scene, "save-question") != 0 && std::strcmp(scene, "marks") != 0) {
+        std::strcmp(scene, "save-question") != 0 && std::strcmp(scene, "marks") != 0 &&
+        std::strcmp(scene, "find") != 0) {
         std::fprintf(stderr, "%s: unknown scene %s\n", argv[0], scene);
         return 2;
     }
@@ -134,6 +159,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The Find scene: two more modules, at another line and in the boot loader.
+    CSimulator atOtherLine, inBootLoader;
+    if (std::strcmp(scene, "find") == 0) {
+        SSimOptions other = options;
+        other.aliasNumber = kAlias + 1;
+        other.line = {9600, 0, 2};
+        other.seed = 2;
+        SSimOptions boot = options;
+        boot.aliasNumber = kAlias + 2;
+        boot.line = {57600, 0, 0};
+        boot.startInBootLoader = true;
+        if (!atOtherLine.Start(other, &error) || !inBootLoader.Start(boot, &error)) {
+            std::fprintf(stderr, "simulator: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
     int code = 1;
     {
         CCalyraDlg window;
@@ -143,7 +185,12 @@ int main(int argc, char** argv) {
         window.show();
         QComboBox* ports = window.Comm()->PortList();
         const QString name = QString("COM%1").arg(kAlias);
-        if (QTest::qWaitFor([&] { return ports->findText(name) >= 0; }, 5000)) {
+        if (std::strcmp(scene, "find") == 0) {
+            if (QTest::qWaitFor([&] { return ports->findText(name) >= 0; }, 5000)) {
+                ports->setCurrentIndex(ports->findText(name));
+                code = GrabFind(window, output) ? 0 : 1;
+            }
+        } else if (QTest::qWaitFor([&] { return ports->findText(name) >= 0; }, 5000)) {
             ports->setCurrentIndex(ports->findText(name));
             window.Comm()->OpenButton()->click();
             window.LoadButton()->click();
@@ -163,5 +210,7 @@ int main(int argc, char** argv) {
         if (code != 0) std::fprintf(stderr, "could not take the scene %s into %s\n", scene, argv[1]);
     }
     sim.Stop();
+    atOtherLine.Stop();
+    inBootLoader.Stop();
     return code;
 }
