@@ -91,7 +91,9 @@ void CEngine::DispatchAt(const uint8_t* chunk, int n) {
         while (const int stale = StaleReplyLength(BufferText(atBuffer), state)) {
             AppendLog(FormatText(TXT_LATE_REPLY, {OneLine(BufferText(atBuffer).substr(0, stale))}));
             DropFront(atBuffer, stale);
+            owedRead = 0;
         }
+        if (DropOwedReply()) continue;
         SCmdResult result;
         SNwsExtra extra;
         int code = ParseAtReply(atBuffer, state, result, &extra);
@@ -130,6 +132,32 @@ void CEngine::DispatchAt(const uint8_t* chunk, int n) {
         // What stayed buffered around search records may complete a reply of its own.
         if (extra.rest.empty()) return;
     }
+}
+
+void CEngine::NoteUnanswered(int type) {
+    // A read's answer may still come; a command whose time-out follows the drop of an owed
+    // answer took its own answer for that one, so nothing is owed then.
+    const bool read = linkMode == LM_AT && curWrite == 0;
+    owedRead = read && owedDroppedAt != commandSerial.load() ? type : 0;
+}
+
+bool CEngine::DropOwedReply() {
+    const int owed = owedRead.load();
+    if (owed == 0) return false;
+    const std::string_view text = BufferText(atBuffer);
+    // The first complete reply, whatever it answers.
+    const int length = StaleReplyLength(text, SParseState{});
+    if (length == 0) return false;
+    owedRead = 0;
+    const SParseState owedState{owed, 0};
+    SCmdResult result;
+    if (StaleReplyLength(text, owedState) != 0 ||
+        ParseReadReply(text.substr(0, length), owedState, result) != REPLY_DONE)
+        return false;
+    AppendLog(FormatText(TXT_LATE_REPLY, {OneLine(text.substr(0, length))}));
+    DropFront(atBuffer, length);
+    owedDroppedAt = commandSerial.load();
+    return true;
 }
 
 void CEngine::DiscardAtText() {

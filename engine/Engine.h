@@ -289,6 +289,16 @@ class CEngine : private ISerialOwner {
     void DiscardAtText();
     void AppendAtText(const uint8_t* chunk, int n);
     bool skipAtLine = false;
+    // A read that got no answer in time may still be answered after the quiet guard: the module
+    // answers in order, so the first complete reply after it is its answer when it can be (a
+    // version text while the other version read is in flight). owedRead is the type of that read
+    // (0: none), cleared by the next complete reply and by a job's entry; owedDroppedAt is the
+    // command that dropped a reply as owed: its own time-out leaves nothing owed.
+    std::atomic<int> owedRead{0};
+    unsigned owedDroppedAt = 0;
+    void NoteUnanswered(int type);
+    // Drops the first complete reply of atBuffer when it is the owed read's answer; true if so.
+    bool DropOwedReply();
     uint16_t remoteNode = 0;
     // Whose values the latest load fills the pages with: kPagesLocal, or a node address. Set by
     // the local and the remote load before they empty the pages.
