@@ -98,8 +98,9 @@ void CEngine::PortVanished() {
     const std::string device = serial.DevicePath();
     if (host.IsProgressShown()) host.StepProgress(host.GetProgressMax());
     ClosePort();
-    host.SetJobRunning(false);
     host.AppendLog(FormatText(TXT_PORT_VANISHED, {device}));
+    StopUpgrade(TXT_DOWNLOAD_PORT_GONE);
+    host.SetJobRunning(false);
     host.PortClosed();
 }
 

@@ -223,6 +223,15 @@ class CEngine : private ISerialOwner {
     void OnUpgradeBatchDone(bool complete); // ... and its last value has reached its page
     bool OnUpgradeEntryFailed();            // true when the transaction took the failure
     void OnUpgradeAborted();
+    // Ends the transaction before its own end: the cause line (0: none), what the module now
+    // holds, and the controls unlocked.
+    void StopUpgrade(int causeText);
+    // The transaction's own batches: not another command that stops it.
+    void TransactionLoad(int noPrompt = 0);
+    bool TransactionSave();
+    // A batch's end unlocks the controls, unless it was a step of the download transaction,
+    // which holds them from the request to its end (EndUpgrade).
+    void ReleaseJobLock();
     void OnImageEnabled();
     void OnTransferBlockDone();
     void FinishCheck();
@@ -317,6 +326,7 @@ class CEngine : private ISerialOwner {
     // The boot loader took over and no image was enabled since: the module answers only the
     // handshake, and the next download needs no restart step.
     bool bootLoaderLeft = false;
+    bool transactionBatch = false; // the transaction starts a batch of its own
     CTransferTelemetry telemetry;
     long imageBytes = 0; // bytes of the image that will be sent (at most the boot loader's area)
     CTransferTelemetry::Clock::time_point progressShownAt{};
