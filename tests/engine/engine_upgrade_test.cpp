@@ -372,11 +372,18 @@ TEST_F(UpgradeTest, TheWholeDownloadIsOneLockedJobAndItsEndSaysHowItEnded) {
             return std::find(seen.begin(), seen.end(), "AT+API") != seen.end();
         });
     };
+    // "AT+API" of the restart step unanswered. A repeated escape "OK" would stand for its answer.
+    const auto muteApi = [&] {
+        SFaultProfile p = options.faults;
+        p.doubleOk = false;
+        sim.SetFaultProfile(p);
+        sim.MuteCommands("AT+API", true);
+    };
     const std::vector<SCase> cases = {
         {"complete", 1, [] {}, [] {}, {TextPrintf(TXT_PARAMS_EQUAL, 33)}},
-        {"restart step not entered", 1, [&] { sim.MuteCommands("AT+API", true); }, [] {},
+        {"restart step not entered", 1, muteApi, [] {},
          {Text(267), Text(TXT_RESTART_STEP_FAILED), Text(TXT_NOTHING_DOWNLOADED)}},
-        {"another command", 1, [&] { sim.MuteCommands("AT+API", true); },
+        {"another command", 1, muteApi,
          [&] {
              ASSERT_TRUE(apiAsked());
              engine->LoadParams();
