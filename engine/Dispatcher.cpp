@@ -115,12 +115,8 @@ void CEngine::DispatchAt(const uint8_t* chunk, int n) {
                 AppendChunk(atBuffer, extra.rest.data(), static_cast<int>(extra.rest.size()));
             }
         }
-        // A complete reply parsed while no typed command was in flight (type 0) belongs to no
-        // command: it must neither end nor clear a command the worker starts meanwhile.
-        if ((code == REPLY_ERROR || code == REPLY_DONE) && result.type != 0) {
-            OnCmdResult(code, result.type);
-            AnswerWait();
-        }
+        // The value reaches its page before the result handler logs its success and, at a batch's
+        // end, asks to retry what failed: the question never stands over a field still empty.
         if (curWrite == 0) {
             ApplyResult(result);
             atResults.Append(result);
@@ -128,6 +124,12 @@ void CEngine::DispatchAt(const uint8_t* chunk, int n) {
                 ApplyResult(more);
                 atResults.Append(more);
             }
+        }
+        // A complete reply parsed while no typed command was in flight (type 0) belongs to no
+        // command: it must neither end nor clear a command the worker starts meanwhile.
+        if ((code == REPLY_ERROR || code == REPLY_DONE) && result.type != 0) {
+            OnCmdResult(code, result.type);
+            AnswerWait();
         }
         // What stayed buffered around search records may complete a reply of its own.
         if (extra.rest.empty()) return;
@@ -201,16 +203,17 @@ void CEngine::DispatchApi(const uint8_t* chunk, int n) {
             AppendLog(FormatText(TXT_LATE_REPLY, {DescribeRemoteReply(raw, length)}));
             continue;
         }
-        OnCmdResult(frame.success, frame.type);
-        AnswerWait();
         SCmdResult result;
         result.type = frame.type;
         for (int i = 0; i < frame.textCount && i < API_TEXT_COUNT; ++i)
             result.values.emplace_back(frame.texts[i], strnlen(frame.texts[i], API_TEXT_SIZE));
+        // As for AT replies: the value first, then the result and the retry question.
         if (curWrite == 0) {
             ApplyResult(result);
             apiResults.Append(result);
         }
+        OnCmdResult(frame.success, frame.type);
+        AnswerWait();
     }
 }
 

@@ -70,8 +70,7 @@ bool CEngine::TransferRunning() const {
 }
 
 void CEngine::AfterBatch(bool complete) {
-    // The result comes before the dispatcher applies the last reply's value to its page: the
-    // transaction goes on once that is done.
+    // The transaction goes on once the dispatcher is done with the last reply.
     if (upgradePhase != UP_NONE) ui.Post([this, complete] { OnUpgradeBatchDone(complete); });
 }
 

@@ -150,7 +150,8 @@ TEST_F(EngineTest, AbortRacingTheWorkerNeverSendsAnEmptyRecord) {
 // One read answered after the reply wait (the module busy with it; what follows waits behind),
 // within the quiet guard that follows the time-out or after it. That read fails, and every read
 // that logs success shows the module's own value: the late text never fills another field (a soft
-// version answered after the guard once became the boot version).
+// version answered after the guard once became the boot version), and the last read's value is
+// shown before the question to read the failed one again (the link key was empty under it).
 TEST_F(EngineTest, ALateReadAnswerLeavesEveryOtherFieldWithItsOwnValue) {
     const STimings t = STimings::Fast();
     const struct {
@@ -170,9 +171,13 @@ TEST_F(EngineTest, ALateReadAnswerLeavesEveryOtherFieldWithItsOwnValue) {
         sim.SetLocalParam(PT_TLK, "00112233445566778899AABBCCDDEEFF");
         ASSERT_TRUE(Open());
         sim.DelayCommands(FindParam(c.late)->readCmd, t.replyMs + c.afterWaitMs);
+        std::map<int, std::string> shownAtPrompt;
+        host.onPrompt = [&] { shownAtPrompt = host.params; };
         engine->LoadParams();
         ASSERT_TRUE(PumpUntil([&] { return host.prompts.size() == 1; }, 15000));
         ASSERT_TRUE(JobEnds());
+        EXPECT_EQ(shownAtPrompt[PT_TLK], sim.LocalParam(PT_TLK));
+        EXPECT_EQ(shownAtPrompt, host.params);
         EXPECT_TRUE(host.Logged("*Read " + ParamCaption(c.late) + " Failed!"));
         for (int code : LocalLoadOrder()) {
             if (code == c.late) continue;

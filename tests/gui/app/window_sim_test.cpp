@@ -287,7 +287,8 @@ void SimWindowTest::lateVersionReplyLeavesTheOtherFields_data() {
 }
 
 // The soft version answered after the reply wait and its quiet guard: the version fields, the
-// link key and every other field show what their success lines announce.
+// link key and every other field show what their success lines announce, also while the question
+// to read the soft version again is open.
 void SimWindowTest::lateVersionReplyLeavesTheOtherFields() {
     QFETCH(int, answer);
     CSimWindowFixture f;
@@ -299,7 +300,11 @@ void SimWindowTest::lateVersionReplyLeavesTheOtherFields() {
     QVERIFY(f.OpenSimPort());
     f.Sim().DelayCommands("AT+VER", t.replyMs + t.lateGuardMs + 100);
     // The module answers at once again by the time the operator says Yes.
-    CPromptAnswerer prompt(answer, [&] { f.Sim().DelayCommands("AT+VER", 0); });
+    std::string linkKeyAtPrompt;
+    CPromptAnswerer prompt(answer, [&] {
+        linkKeyAtPrompt = f.PageValue(PT_TLK);
+        f.Sim().DelayCommands("AT+VER", 0);
+    });
     QTest::mouseClick(w.LoadButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(prompt.Answered(), 8000);
     QVERIFY(f.WaitJobEnd(5000));
@@ -310,6 +315,7 @@ void SimWindowTest::lateVersionReplyLeavesTheOtherFields() {
     // The soft version only once it was read again.
     QCOMPARE(versions.contains(QString::fromStdString(f.Sim().LocalParam(PT_SOFT_VERSION))),
              answer == MB_RESULT_YES);
+    QCOMPARE(linkKeyAtPrompt, f.Sim().LocalParam(PT_TLK));
     QCOMPARE(f.PageValue(PT_TLK), f.Sim().LocalParam(PT_TLK));
     QCOMPARE(f.PageValue(PT_PID), f.Sim().LocalParam(PT_PID));
 }
