@@ -299,6 +299,14 @@ const std::map<int, std::string> kEnglish = {
     {TXT_LEFT_IN_BOOT, "The download did not finish: the module stays in its boot loader. Start it again; the restart step is not needed."},
     {TXT_TRANSFER_PROGRESS, "%ld of %ld bytes, %.0f bytes/s, %.1f %% of the line-rate limit at %u baud, %s left"},
     {TXT_TRANSFER_TOTALS, "Transfer totals: %ld bytes in %.1f s, %.0f bytes/s, %.1f %% of the line-rate limit at %u baud (%.0f bytes/s)"},
+    {TXT_DOWNLOAD_SUPERSEDED, "The download was stopped by another command."},
+    {TXT_RESTART_STEP_FAILED, "The download failed: the module could not be restarted into its boot loader."},
+    {TXT_DOWNLOAD_NOT_STARTED, "The download was not started."},
+    {TXT_NOTHING_DOWNLOADED, "Nothing was downloaded: the module keeps its firmware."},
+    {TXT_CHECK_UNFINISHED, "The new firmware is in the module, but its check or restore did not finish: Load Params reads what the module holds."},
+    {TXT_DOWNLOAD_STOPPED, "The download was stopped."},
+    {TXT_DOWNLOAD_PORT_GONE, "The download was stopped: the port is gone."},
+    {TXT_RESTORE_DECLINED, "The parameters that differ were not restored; the backup stays in %s"},
 };
 
 std::mutex tableLock; // guards active (replaced once at start-up, read everywhere)

@@ -167,4 +167,13 @@ enum ETextId : int {
     TXT_LEFT_IN_BOOT = 437,           // "The download did not finish: the module stays in its boot lo..."
     TXT_TRANSFER_PROGRESS = 438,      // "%ld of %ld bytes, %.0f bytes/s, %.1f %% of the line-rate lim..."
     TXT_TRANSFER_TOTALS = 439,        // "Transfer totals: %ld bytes in %.1f s, %.0f bytes/s, %.1f %% ..."
+    // How a download that did not run to its end ended.
+    TXT_DOWNLOAD_SUPERSEDED = 442, // "The download was stopped by another command."
+    TXT_RESTART_STEP_FAILED = 443, // "The download failed: the module could not be restarted into ..."
+    TXT_DOWNLOAD_NOT_STARTED = 444, // "The download was not started."
+    TXT_NOTHING_DOWNLOADED = 445, // "Nothing was downloaded: the module keeps its firmware."
+    TXT_CHECK_UNFINISHED = 446, // "The new firmware is in the module, but its check or restore ..."
+    TXT_DOWNLOAD_STOPPED = 447, // "The download was stopped."
+    TXT_DOWNLOAD_PORT_GONE = 448, // "The download was stopped: the port is gone."
+    TXT_RESTORE_DECLINED = 449, // "The parameters that differ were not restored; the backup sta..."
 };

@@ -13,8 +13,14 @@ bool CEngine::StartBatch() {
         return false;
     }
     rawMode = 0;
+    // Any other job of the module ends a download transaction, and says so.
+    if (!transactionBatch && upgradePhase != UP_NONE) StopUpgrade(TXT_DOWNLOAD_SUPERSEDED);
     upgradeRunning = false; // a new job of the module ends an upgrade still entering
     return true;
+}
+
+void CEngine::ReleaseJobLock() {
+    if (upgradePhase == UP_NONE) host.SetJobRunning(false);
 }
 
 void CEngine::QueueText(const char* text, int type, int isWrite) {
@@ -140,7 +146,7 @@ int CEngine::OnCmdResult(int result, int code) {
     }
     if (pendingQueue.IsEmpty()) {
         if (failedQueue.IsEmpty()) {
-            host.SetJobRunning(false);
+            ReleaseJobLock();
             AfterBatch(true);
             return 1;
         }
@@ -157,7 +163,7 @@ int CEngine::OnCmdResult(int result, int code) {
             PostWorker(WM_CMD_START, linkMode, 0);
         } else {
             host.StepProgress(host.GetProgressMax());
-            host.SetJobRunning(false);
+            ReleaseJobLock();
             AfterBatch(false);
         }
     }

@@ -91,7 +91,9 @@ void CEngine::DispatchAt(const uint8_t* chunk, int n) {
         while (const int stale = StaleReplyLength(BufferText(atBuffer), state)) {
             AppendLog(FormatText(TXT_LATE_REPLY, {OneLine(BufferText(atBuffer).substr(0, stale))}));
             DropFront(atBuffer, stale);
+            owedRead = 0;
         }
+        if (DropOwedReply()) continue;
         SCmdResult result;
         SNwsExtra extra;
         int code = ParseAtReply(atBuffer, state, result, &extra);
@@ -113,12 +115,8 @@ void CEngine::DispatchAt(const uint8_t* chunk, int n) {
                 AppendChunk(atBuffer, extra.rest.data(), static_cast<int>(extra.rest.size()));
             }
         }
-        // A complete reply parsed while no typed command was in flight (type 0) belongs to no
-        // command: it must neither end nor clear a command the worker starts meanwhile.
-        if ((code == REPLY_ERROR || code == REPLY_DONE) && result.type != 0) {
-            OnCmdResult(code, result.type);
-            AnswerWait();
-        }
+        // The value reaches its page before the result handler logs its success and, at a batch's
+        // end, asks to retry what failed: the question never stands over a field still empty.
         if (curWrite == 0) {
             ApplyResult(result);
             atResults.Append(result);
@@ -127,9 +125,41 @@ void CEngine::DispatchAt(const uint8_t* chunk, int n) {
                 atResults.Append(more);
             }
         }
+        // A complete reply parsed while no typed command was in flight (type 0) belongs to no
+        // command: it must neither end nor clear a command the worker starts meanwhile.
+        if ((code == REPLY_ERROR || code == REPLY_DONE) && result.type != 0) {
+            OnCmdResult(code, result.type);
+            AnswerWait();
+        }
         // What stayed buffered around search records may complete a reply of its own.
         if (extra.rest.empty()) return;
     }
+}
+
+void CEngine::NoteUnanswered(int type) {
+    // A read's answer may still come; a command whose time-out follows the drop of an owed
+    // answer took its own answer for that one, so nothing is owed then.
+    const bool read = linkMode == LM_AT && curWrite == 0;
+    owedRead = read && owedDroppedAt != commandSerial.load() ? type : 0;
+}
+
+bool CEngine::DropOwedReply() {
+    const int owed = owedRead.load();
+    if (owed == 0) return false;
+    const std::string_view text = BufferText(atBuffer);
+    // The first complete reply, whatever it answers.
+    const int length = StaleReplyLength(text, SParseState{});
+    if (length == 0) return false;
+    owedRead = 0;
+    const SParseState owedState{owed, 0};
+    SCmdResult result;
+    if (StaleReplyLength(text, owedState) != 0 ||
+        ParseReadReply(text.substr(0, length), owedState, result) != REPLY_DONE)
+        return false;
+    AppendLog(FormatText(TXT_LATE_REPLY, {OneLine(text.substr(0, length))}));
+    DropFront(atBuffer, length);
+    owedDroppedAt = commandSerial.load();
+    return true;
 }
 
 void CEngine::DiscardAtText() {
@@ -173,16 +203,17 @@ void CEngine::DispatchApi(const uint8_t* chunk, int n) {
             AppendLog(FormatText(TXT_LATE_REPLY, {DescribeRemoteReply(raw, length)}));
             continue;
         }
-        OnCmdResult(frame.success, frame.type);
-        AnswerWait();
         SCmdResult result;
         result.type = frame.type;
         for (int i = 0; i < frame.textCount && i < API_TEXT_COUNT; ++i)
             result.values.emplace_back(frame.texts[i], strnlen(frame.texts[i], API_TEXT_SIZE));
+        // As for AT replies: the value first, then the result and the retry question.
         if (curWrite == 0) {
             ApplyResult(result);
             apiResults.Append(result);
         }
+        OnCmdResult(frame.success, frame.type);
+        AnswerWait();
     }
 }
 

@@ -113,8 +113,9 @@ void CEngine::PortVanished() {
     const std::string device = serial.DevicePath();
     if (host.IsProgressShown()) host.StepProgress(host.GetProgressMax());
     ClosePort();
-    host.SetJobRunning(false);
     host.AppendLog(FormatText(TXT_PORT_VANISHED, {device}));
+    StopUpgrade(TXT_DOWNLOAD_PORT_GONE);
+    host.SetJobRunning(false);
     host.PortClosed();
 }
 
@@ -219,7 +220,10 @@ void CEngine::CommandWorker() {
             if (SendCmdMarked(record.data, record.length, mark)) continue;
             if (configEntered == 1) {
                 const int type = record.type;
-                SendToUi([this, type] { OnCmdResult(0, type); });
+                SendToUi([this, type] {
+                    NoteUnanswered(type);
+                    OnCmdResult(0, type);
+                });
                 // Its answer may still come: let it arrive (the dispatcher drops it, nothing is
                 // in flight) before the next command could take it for its own.
                 if (linkMode == LM_AT) WaitQuietLine(timings.lateGuardMs, replyEvent.AbortCount(), true);
@@ -339,6 +343,7 @@ bool CEngine::IntoAtMode(int mode, int noPrompt) {
     }
     // An escape's "OK" still due would answer the first command: it waits for a quiet line.
     if (answersOwed.exchange(0) > 0) lineUnsettled = true;
+    owedRead = 0; // the entry waited for a quiet line: no answer of the job before is still due
     linkMode = mode;
     return true;
 }

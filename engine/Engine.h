@@ -227,6 +227,15 @@ class CEngine : private ISerialOwner {
     void OnUpgradeBatchDone(bool complete); // ... and its last value has reached its page
     bool OnUpgradeEntryFailed();            // true when the transaction took the failure
     void OnUpgradeAborted();
+    // Ends the transaction before its own end: the cause line (0: none), what the module now
+    // holds, and the controls unlocked.
+    void StopUpgrade(int causeText);
+    // The transaction's own batches: not another command that stops it.
+    void TransactionLoad(int noPrompt = 0);
+    bool TransactionSave();
+    // A batch's end unlocks the controls, unless it was a step of the download transaction,
+    // which holds them from the request to its end (EndUpgrade).
+    void ReleaseJobLock();
     void OnImageEnabled();
     void OnTransferBlockDone();
     void FinishCheck();
@@ -293,6 +302,16 @@ class CEngine : private ISerialOwner {
     void DiscardAtText();
     void AppendAtText(const uint8_t* chunk, int n);
     bool skipAtLine = false;
+    // A read that got no answer in time may still be answered after the quiet guard: the module
+    // answers in order, so the first complete reply after it is its answer when it can be (a
+    // version text while the other version read is in flight). owedRead is the type of that read
+    // (0: none), cleared by the next complete reply and by a job's entry; owedDroppedAt is the
+    // command that dropped a reply as owed: its own time-out leaves nothing owed.
+    std::atomic<int> owedRead{0};
+    unsigned owedDroppedAt = 0;
+    void NoteUnanswered(int type);
+    // Drops the first complete reply of atBuffer when it is the owed read's answer; true if so.
+    bool DropOwedReply();
     uint16_t remoteNode = 0;
     // Whose values the latest load fills the pages with: kPagesLocal, or a node address. Set by
     // the local and the remote load before they empty the pages.
@@ -311,6 +330,7 @@ class CEngine : private ISerialOwner {
     // The boot loader took over and no image was enabled since: the module answers only the
     // handshake, and the next download needs no restart step.
     bool bootLoaderLeft = false;
+    bool transactionBatch = false; // the transaction starts a batch of its own
     CTransferTelemetry telemetry;
     long imageBytes = 0; // bytes of the image that will be sent (at most the boot loader's area)
     CTransferTelemetry::Clock::time_point progressShownAt{};

@@ -30,6 +30,7 @@ int CEngine::OnNodeAction(int action, long value) {
     // Import and export queue nothing: a running job goes on.
     std::unique_lock<std::recursive_mutex> job;
     if (action >= NA_SEARCH && action <= NA_FACTORY) {
+        if (upgradePhase != UP_NONE) StopUpgrade(TXT_DOWNLOAD_SUPERSEDED);
         job = BeginJobBuild();
         upgradeRunning = false; // the new job replaces an upgrade still entering
     }

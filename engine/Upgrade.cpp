@@ -94,6 +94,8 @@ void CEngine::OnUpgradeRequest(int wParam, const std::string& text) {
         host.AppendLog(Text(TXT_RECOVER_STARTED));
         withRestart = false;
     }
+    // One job from here to its end: every step of it runs with the controls locked.
+    host.SetJobRunning(true);
     if (withRestart) {
         BeginBackup(); // the restart step follows once the backup is written
         return;
@@ -151,6 +153,7 @@ void CEngine::OnHandshakeTimer() {
     if (!serial.IsOpen()) {
         host.AppendLog(Text(138));
         ui.StopTimer(kHandshakeTimer);
+        StopUpgrade(TXT_DOWNLOAD_PORT_GONE);
         return;
     }
     linkMode = LM_UPGRADE;
@@ -213,7 +216,6 @@ void CEngine::OnUpgradeReply(const SApiResult& reply) {
         upgradeRunning = false;
         host.AppendLog(Text(273));
         host.StepProgress(host.GetProgressMax() - pendingQueue.GetCount());
-        host.SetJobRunning(false);
         replyEvent.Set();
         OnImageEnabled();
         break;

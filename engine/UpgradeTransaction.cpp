@@ -27,7 +27,20 @@ void CEngine::BeginBackup() {
     host.AppendLog(Text(TXT_BACKUP_READING));
     // Three escape attempts at most: a module that does not answer may sit in its boot loader,
     // and is then offered the download without the restart step.
-    LoadParams(1);
+    TransactionLoad(1);
+}
+
+void CEngine::TransactionLoad(int noPrompt) {
+    transactionBatch = true;
+    LoadParams(noPrompt);
+    transactionBatch = false;
+}
+
+bool CEngine::TransactionSave() {
+    transactionBatch = true;
+    const bool started = SaveParams();
+    transactionBatch = false;
+    return started;
 }
 
 bool CEngine::WriteBackup() {
@@ -62,8 +75,7 @@ bool CEngine::TransferRunning() const {
 }
 
 void CEngine::AfterBatch(bool complete) {
-    // The result comes before the dispatcher applies the last reply's value to its page: the
-    // transaction goes on once that is done.
+    // The transaction goes on once the dispatcher is done with the last reply.
     if (upgradePhase != UP_NONE) ui.Post([this, complete] { OnUpgradeBatchDone(complete); });
 }
 
@@ -82,14 +94,14 @@ void CEngine::OnUpgradeBatchDone(bool complete) {
         break;
     case UP_DOWNLOAD:
         // The restart request's result: a failed restart leaves no handshake running.
-        if (!TransferRunning()) EndUpgrade();
+        if (!TransferRunning()) StopUpgrade(TXT_RESTART_STEP_FAILED);
         break;
     case UP_CHECK:
         FinishCheck();
         break;
     case UP_RESTORE:
         upgradePhase = UP_VERIFY;
-        LoadParams();
+        TransactionLoad();
         break;
     case UP_VERIFY: {
         const int left = LogDifferencesFromBackup();
@@ -105,10 +117,9 @@ void CEngine::OnUpgradeBatchDone(bool complete) {
 
 bool CEngine::OnUpgradeEntryFailed() {
     if (upgradePhase == UP_NONE) return false;
-    // The read batch that could not enter shows its progress and holds the controls: released
-    // here, whatever comes next.
+    // The read batch that could not enter shows its progress: hidden here, whatever comes next.
+    // The controls stay locked until the transaction ends.
     host.StepProgress(host.GetProgressMax());
-    host.SetJobRunning(false);
     switch (upgradePhase) {
     case UP_BACKUP:
         // No answer in the application: a module left in its boot loader (for example by a
@@ -118,7 +129,7 @@ bool CEngine::OnUpgradeEntryFailed() {
             upgradePhase = UP_DOWNLOAD;
             OnUpgradeStep(1);
         } else {
-            EndUpgrade();
+            StopUpgrade(TXT_DOWNLOAD_NOT_STARTED);
         }
         return true;
     case UP_CHECK:
@@ -126,20 +137,41 @@ bool CEngine::OnUpgradeEntryFailed() {
         host.AppendLog(Text(TXT_APP_NOT_BACK));
         EndUpgrade();
         return true;
+    case UP_DOWNLOAD:
+        // The restart step's entry: the module never left its application.
+        StopUpgrade(TXT_RESTART_STEP_FAILED);
+        return true;
     default:
-        EndUpgrade();
+        StopUpgrade(0);
         return true;
     }
 }
 
 void CEngine::OnUpgradeAborted() {
     if (upgradePhase == UP_NONE) return;
-    if (upgradePhase == UP_DOWNLOAD && bootLoaderLeft) host.AppendLog(Text(TXT_LEFT_IN_BOOT));
     if (upgradePhase == UP_CHECK && configEntered == 1 && linkMode == LM_ENTERING) {
         // The check's entry was given up: the new firmware never answered.
         bootLoaderLeft = true;
         host.AppendLog(Text(TXT_APP_NOT_BACK));
+        EndUpgrade();
+        return;
     }
+    StopUpgrade(TXT_DOWNLOAD_STOPPED);
+}
+
+void CEngine::StopUpgrade(int causeText) {
+    if (upgradePhase == UP_NONE) return;
+    if (causeText) host.AppendLog(Text(causeText));
+    if (upgradePhase >= UP_WAIT_APP)
+        host.AppendLog(Text(TXT_CHECK_UNFINISHED));
+    else if (bootLoaderLeft)
+        host.AppendLog(Text(TXT_LEFT_IN_BOOT));
+    else
+        host.AppendLog(Text(TXT_NOTHING_DOWNLOADED));
+    // No handshake or transfer of it goes on.
+    ui.StopTimer(kHandshakeTimer);
+    upgradeRunning = false;
+    if (host.IsProgressShown()) host.StepProgress(host.GetProgressMax());
     EndUpgrade();
 }
 
@@ -147,8 +179,11 @@ void CEngine::EndUpgrade() {
     ui.StopTimer(kAppStartTimer);
     // A backup stays for the download that recovers a broken one; a finished check used it up.
     if (upgradePhase >= UP_CHECK) backupValues.clear();
+    const bool ended = upgradePhase != UP_NONE;
     upgradePhase = UP_NONE;
     CloseImage();
+    // The controls were held from the request to here.
+    if (ended) host.SetJobRunning(false);
 }
 
 void CEngine::OnTransferBlockDone() {
@@ -172,14 +207,13 @@ void CEngine::OnImageEnabled() {
         ui.StopTimer(kAppStartTimer);
         if (upgradePhase != UP_WAIT_APP) return;
         if (!serial.IsOpen()) {
-            EndUpgrade();
-            host.SetJobRunning(false);
+            StopUpgrade(TXT_DOWNLOAD_PORT_GONE);
             return;
         }
         upgradePhase = UP_CHECK;
         // The new firmware may take a while: the entry keeps trying as the Config Mode says, and
         // an abort of it means the module did not come back.
-        LoadParams();
+        TransactionLoad();
     });
 }
 
@@ -215,10 +249,12 @@ void CEngine::FinishCheck() {
         EndUpgrade();
         return;
     }
-    if (host.CustomMessageBox(TextPrintf(TXT_RESTORE_PROMPT, differing), MB_STYLE_YESNO) == MB_RESULT_YES)
+    if (host.CustomMessageBox(TextPrintf(TXT_RESTORE_PROMPT, differing), MB_STYLE_YESNO) == MB_RESULT_YES) {
         RestoreBackup();
-    else
+    } else {
+        host.AppendLog(TextPrintf(TXT_RESTORE_DECLINED, backupPath.c_str()));
         EndUpgrade();
+    }
 }
 
 void CEngine::RestoreBackup() {
@@ -228,8 +264,8 @@ void CEngine::RestoreBackup() {
     // written, then saved; the read-back that follows verifies it.
     for (const SCmdItem& v : RestorableBackup())
         host.SetParam(v.type, v.Text());
-    if (!SaveParams()) {
+    if (!TransactionSave()) {
         upgradePhase = UP_VERIFY;
-        LoadParams();
+        TransactionLoad();
     }
 }

@@ -138,12 +138,13 @@ void CAdvConfigDialog::GetParamList(std::vector<SCmdItem>& list) {
 }
 
 void CAdvConfigDialog::ClearParams() {
-    // The sleep times keep their texts: they are hidden unless Timer Sleep is read back.
+    // An empty page: no value of the last load or import may stay behind to be saved, and the
+    // sleep times follow the sleep mode list, which has no selection now.
     applyModeList->setCurrentIndex(-1);
     sleepModeList->setCurrentIndex(-1);
-    endpoint->clear();
-    profile->clear();
-    cluster->clear();
+    for (const SValueField& f : ValueFields())
+        f.field->clear();
+    ApplySleepRule();
 }
 
 std::vector<QWidget*> CAdvConfigDialog::ControlsOf(int code) const {

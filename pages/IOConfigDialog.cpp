@@ -124,9 +124,12 @@ void CIOConfigDialog::GetParamList(std::vector<SCmdItem>& list) {
 }
 
 void CIOConfigDialog::ClearParams() {
+    // A pin without a work mode has no interval to show or save until a mode is set.
     for (SPin& pin : pins) {
         pin.mode->setCurrentIndex(-1);
         pin.interval->clear();
+        pin.interval->hide();
+        pin.intervalLabel->hide();
     }
 }
 

@@ -58,6 +58,7 @@ bool CSimulator::Start(const SSimOptions& o, std::string* error) {
     failingReads.clear();
     keptValues.clear();
     mutedPrefixes.clear();
+    delayedPrefixes.clear();
     received.clear();
     saveCount = 0;
     bytesReceived = 0;
@@ -365,7 +366,10 @@ void CSimulator::OnLine(const std::string& text) {
         if (upper.rfind(prefix, 0) == 0) return;
     SAtContext ctx{network->Local(), failingReads, saveCount, keptValues};
     SAtOutcome out = RunAtCommand(text, ctx);
-    if (!out.reply.empty()) Reply(out.reply);
+    int delayMs = 0;
+    for (const auto& [prefix, ms] : delayedPrefixes)
+        if (upper.rfind(prefix, 0) == 0) delayMs = ms;
+    if (!out.reply.empty()) Reply(out.reply, delayMs);
     switch (out.after) {
     case AT_STAY:
         break;
@@ -666,6 +670,16 @@ int CSimulator::BlocksReceived() const {
 long CSimulator::LineBytes() const {
     std::lock_guard g(lock);
     return bytesReceived + output->BytesWritten();
+}
+
+void CSimulator::DelayCommands(const std::string& prefix, int ms) {
+    const std::string upper = UpperCase(prefix);
+    Locked([&] {
+        if (ms > 0)
+            delayedPrefixes[upper] = ms;
+        else
+            delayedPrefixes.erase(upper);
+    });
 }
 
 void CSimulator::MuteCommands(const std::string& prefix, bool mute) {

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -110,6 +111,9 @@ class CSimulator {
     void KeepValue(int code, bool keep);
     // AT lines that start with prefix (any letter case) get no reply at all, as from a busy module.
     void MuteCommands(const std::string& prefix, bool mute);
+    // AT lines that start with prefix are answered ms late (0 = on time); what follows waits
+    // behind that answer, as behind a busy module.
+    void DelayCommands(const std::string& prefix, int ms);
 
     std::string LocalParam(int code) const;
     // "" for an unknown node or code; a node out of reach is read too.
@@ -193,6 +197,7 @@ class CSimulator {
     std::set<int> failingReads;
     std::set<int> keptValues;
     std::set<std::string> mutedPrefixes; // upper case
+    std::map<std::string, int> delayedPrefixes; // upper case -> ms
     std::vector<std::string> received;
     int saveCount = 0;
     long bytesReceived = 0;

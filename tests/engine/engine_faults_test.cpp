@@ -146,3 +146,47 @@ TEST_F(EngineTest, AbortRacingTheWorkerNeverSendsAnEmptyRecord) {
         EXPECT_NE(l, "Send:") << "an empty record went out";
     EXPECT_EQ(host.softVersion, sim.LocalParam(PT_SOFT_VERSION));
 }
+
+// One read answered after the reply wait (the module busy with it; what follows waits behind),
+// within the quiet guard that follows the time-out or after it. That read fails, and every read
+// that logs success shows the module's own value: the late text never fills another field (a soft
+// version answered after the guard once became the boot version), and the last read's value is
+// shown before the question to read the failed one again (the link key was empty under it).
+TEST_F(EngineTest, ALateReadAnswerLeavesEveryOtherFieldWithItsOwnValue) {
+    const STimings t = STimings::Fast();
+    const struct {
+        int late;
+        int afterWaitMs; // how long after the reply wait the answer comes
+    } cases[] = {{PT_SOFT_VERSION, t.lateGuardMs / 2},
+                 {PT_SOFT_VERSION, t.lateGuardMs + 100},
+                 {PT_BOOT_VERSION, t.lateGuardMs + 100},
+                 {PT_PID, t.lateGuardMs + 100},
+                 {PT_KEY, t.lateGuardMs + 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(FindParam(c.late)->readCmd) + " +" + std::to_string(c.afterWaitMs));
+        engine.reset();
+        RestartSim();
+        host = CRecordingHost();
+        engine = std::make_unique<CEngine>(host, ui, t);
+        sim.SetLocalParam(PT_TLK, "00112233445566778899AABBCCDDEEFF");
+        ASSERT_TRUE(Open());
+        sim.DelayCommands(FindParam(c.late)->readCmd, t.replyMs + c.afterWaitMs);
+        std::map<int, std::string> shownAtPrompt;
+        host.onPrompt = [&] { shownAtPrompt = host.params; };
+        engine->LoadParams();
+        ASSERT_TRUE(PumpUntil([&] { return host.prompts.size() == 1; }, 15000));
+        ASSERT_TRUE(JobEnds());
+        EXPECT_EQ(shownAtPrompt[PT_TLK], sim.LocalParam(PT_TLK));
+        EXPECT_EQ(shownAtPrompt, host.params);
+        EXPECT_TRUE(host.Logged("*Read " + ParamCaption(c.late) + " Failed!"));
+        for (int code : LocalLoadOrder()) {
+            if (code == c.late) continue;
+            SCOPED_TRACE(ParamCaption(code));
+            EXPECT_TRUE(host.Logged("*Read " + ParamCaption(code) + " Success!"));
+            const std::string shown = code == PT_SOFT_VERSION   ? host.softVersion
+                                      : code == PT_BOOT_VERSION ? host.bootVersion
+                                                                : host.params[code];
+            EXPECT_EQ(shown, sim.LocalParam(code));
+        }
+    }
+}

@@ -391,3 +391,93 @@ TEST(ParamDiff, DifferencesAsASaveSeesThem) {
     EXPECT_EQ(d[1].code, PT_ITV);
     EXPECT_EQ(d[1].now, "");
 }
+
+// The download is one job from the request to its end, however it ends: the controls are never
+// unlocked while it runs (not at the backup's end, nor between the restart and the handshake),
+// and its end is logged with what the module now holds.
+TEST_F(UpgradeTest, TheWholeDownloadIsOneLockedJobAndItsEndSaysHowItEnded) {
+    struct SCase {
+        const char* name;
+        int restart;
+        std::function<void()> prepare;  // before the request
+        std::function<void()> interfere; // while it runs
+        std::vector<std::string> lines;  // logged by its end
+    };
+    const auto blocksSent = [&] { return PumpUntil([&] { return sim.BlocksReceived() >= 3; }); };
+    const auto apiAsked = [&] {
+        return PumpUntil([&] {
+            const auto seen = sim.ReceivedCommands();
+            return std::find(seen.begin(), seen.end(), "AT+API") != seen.end();
+        });
+    };
+    // "AT+API" of the restart step unanswered. A repeated escape "OK" would stand for its answer.
+    const auto muteApi = [&] {
+        SFaultProfile p = options.faults;
+        p.doubleOk = false;
+        sim.SetFaultProfile(p);
+        sim.MuteCommands("AT+API", true);
+    };
+    const std::vector<SCase> cases = {
+        {"complete", 1, [] {}, [] {}, {TextPrintf(TXT_PARAMS_EQUAL, 33)}},
+        {"restart step not entered", 1, muteApi, [] {},
+         {Text(267), Text(TXT_RESTART_STEP_FAILED), Text(TXT_NOTHING_DOWNLOADED)}},
+        {"another command", 1, muteApi,
+         [&] {
+             ASSERT_TRUE(apiAsked());
+             engine->LoadParams();
+         },
+         {Text(TXT_DOWNLOAD_SUPERSEDED), Text(TXT_NOTHING_DOWNLOADED)}},
+        {"aborted in the transfer", 0, [] {},
+         [&] {
+             ASSERT_TRUE(blocksSent());
+             engine->OnJobAbort();
+         },
+         {Text(TXT_DOWNLOAD_STOPPED), Text(TXT_LEFT_IN_BOOT)}},
+        {"port gone in the transfer", 0, [] {},
+         [&] {
+             ASSERT_TRUE(blocksSent());
+             sim.HangUp();
+         },
+         {Text(TXT_DOWNLOAD_PORT_GONE), Text(TXT_LEFT_IN_BOOT)}},
+        {"restore declined", 1,
+         [&] {
+             sim.SetImageResetsParams(true);
+             answer = MB_RESULT_NO;
+         },
+         [] {}, {}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.reset();
+        RestartSim();
+        sim.SetLocalParam(PT_TYP, "1");
+        for (const auto& [code, value] : kOwnValues)
+            sim.SetLocalParam(code, value);
+        host.log.clear();
+        host.prompts.clear();
+        host.jobRunning = false;
+        answer = MB_RESULT_YES;
+        engine = std::make_unique<CEngine>(host, ui, STimings::Fast());
+        ASSERT_TRUE(Open());
+        c.prepare();
+        std::vector<std::string> unlockedIn; // the phases the controls were unlocked in
+        host.onJobRunning = [&](bool running) {
+            if (!running && engine->UpgradePhase() != CEngine::UP_NONE)
+                unlockedIn.push_back(std::to_string(engine->UpgradePhase()));
+        };
+        const auto image = portsDir / "fw.bin";
+        WriteImage(image, 64 * 200);
+        Download(image, c.restart);
+        EXPECT_TRUE(host.jobRunning); // locked from the request on
+        c.interfere();
+        ASSERT_TRUE(TransactionEnds());
+        host.onJobRunning = nullptr;
+        EXPECT_TRUE(unlockedIn.empty()) << unlockedIn.front();
+        std::vector<std::string> lines = c.lines;
+        if (std::string(c.name) == "restore declined")
+            lines.push_back(TextPrintf(TXT_RESTORE_DECLINED, engine->BackupPath().c_str()));
+        for (const std::string& line : lines)
+            EXPECT_TRUE(host.Logged(line)) << line;
+        EXPECT_EQ(inside->imageFile, nullptr);
+    }
+}

@@ -60,7 +60,11 @@ class CRecordingHost : public IEngineHost {
         if (onPrompt) onPrompt();
         return promptAnswer;
     }
-    void SetJobRunning(bool r) override { jobRunning = r; }
+    std::function<void(bool)> onJobRunning; // runs at every change of the job lock
+    void SetJobRunning(bool r) override {
+        jobRunning = r;
+        if (onJobRunning) onJobRunning(r);
+    }
     int ConfigModeIndex() override { return configModeIndex; }
     void PortClosed() override { ++portClosed; }
     std::vector<std::string> progressTexts;

@@ -88,6 +88,7 @@ class E2eConsoleTest : public QObject {
     void imageThatCannotGoWholeIsRefused();
     void secondUpgradeRequestLeavesTheTransfer();
     void consoleSendsNothingWhileADownloadRuns();
+    void downloadWithRestartStaysLockedFromTheClickToItsEnd();
     void startCommandIsSentAsTheHexBoxSays_data();
     void startCommandIsSentAsTheHexBoxSays();
 };
@@ -415,6 +416,42 @@ void E2eConsoleTest::consoleSendsNothingWhileADownloadRuns() {
     QTest::keyClick(page->CommandEdit(), Qt::Key_Return);
     QCOMPARE(w.Engine().RawMode(), 1);
     QTRY_VERIFY(f.Sim().ReceivedCommands().back() == "+++");
+}
+
+// Late replies at the backup's last read and at the restart step's "AT+API": between the backup's
+// end and the handshake nothing that sends (Load Params, Close Com, Send, the other tabs) is usable.
+void E2eConsoleTest::downloadWithRestartStaysLockedFromTheClickToItsEnd() {
+    CSimWindowFixture f;
+    QVERIFY2(f.SimStarted(), f.SimError().c_str());
+    STimings timings = STimings::Fast();
+    timings.escapeMs = 300; // the backup's entry: room for its escapes on a busy machine
+    CCalyraDlg& w = f.Start(timings);
+    CCmdConfigDialog* page = w.ConsolePage();
+    QVERIFY(OpenOnConsole(f, false));
+    const QString path = f.WorkDir() + "/firmware.bin";
+    WriteImage(path, 40 * kBlockBytes);
+    f.Sim().DelayCommands("AT+TLK?", 300);
+    f.Sim().DelayCommands("AT+API", 300);
+    const auto locked = [&] {
+        return !w.LoadButton()->isEnabled() && !w.Comm()->OpenButton()->isEnabled() && !page->SendButton()->isEnabled() &&
+               !w.ConfigTabs()->tabBar()->isEnabled() && !w.DeviceTabs()->tabBar()->isEnabled();
+    };
+    StartUpgrade(w, path, true);
+    QStringList unlockedIn; // the phases the controls were found usable in
+    const bool ended = RunEventLoopUntil(
+        [&] {
+            const int phase = w.Engine().UpgradePhase();
+            if (phase != CEngine::UP_NONE && !locked() && !unlockedIn.contains(QString::number(phase)))
+                unlockedIn << QString::number(phase);
+            return phase == CEngine::UP_NONE && Unlocked(w);
+        },
+        15000);
+    QVERIFY2(ended, qPrintable(f.LogText().right(2000)));
+    QVERIFY2(unlockedIn.isEmpty(), qPrintable(unlockedIn.join(' ')));
+    QVERIFY(f.Sim().ImageEnabled());
+    // Its end says how it ended: the new firmware's parameters equal the backup.
+    QVERIFY2(f.LogText().contains("parameters equal the backup."), qPrintable(f.LogText().right(2000)));
+    QVERIFY(page->SendButton()->isEnabled());
 }
 
 void E2eConsoleTest::startCommandIsSentAsTheHexBoxSays_data() {

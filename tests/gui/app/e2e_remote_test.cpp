@@ -7,6 +7,7 @@
 
 #include "E2eWait.h"
 
+#include "AdvConfigDialog.h"
 #include "BaseConfigDialog.h"
 #include "EncryptConfigDialog.h"
 #include "LimitEdit.h"
@@ -127,6 +128,8 @@ class E2eRemoteTest : public QObject {
     void windowShowsWhoseValuesAndAsksBeforeALocalSaveOfThem();
     void nodeSaveOfOtherValuesAsksFirst();
     void remotePageStartsNothingWhileANodeLoads();
+    void saveAfterTwoImportsWritesOnlyTheLastFile_data();
+    void saveAfterTwoImportsWritesOnlyTheLastFile();
 };
 
 void E2eRemoteTest::searchListsEveryRemoteNodeOnce() {
@@ -622,6 +625,68 @@ void E2eRemoteTest::nodeSaveOfOtherValuesAsksFirst() {
     w.NetworkPage()->DataIntervalField()->setText("310");
     QVERIFY(RunOnNode(f, second, CRemoteDialog::IDM_SAVE) && JobEnded(f));
     QCOMPARE(f.Sim().RemoteParam(second, PT_ITV), std::string("310"));
+}
+
+void E2eRemoteTest::saveAfterTwoImportsWritesOnlyTheLastFile_data() {
+    QTest::addColumn<bool>("remote");
+    QTest::newRow("Save Params") << false;
+    QTest::newRow("a node's Save params") << true;
+}
+
+// A file with timer sleep and its times, then a file with only the PAN ID: nothing of the first
+// file stays on the pages, and a save writes the PAN ID alone.
+void E2eRemoteTest::saveAfterTwoImportsWritesOnlyTheLastFile() {
+    QFETCH(bool, remote);
+    CSimWindowFixture f;
+    QVERIFY2(f.SimStarted(), f.SimError().c_str());
+    const uint16_t node = f.Sim().NodeAddresses().at(0);
+    // Routers: their sleep settings count.
+    f.Sim().SetLocalParam(PT_TYP, "1");
+    f.Sim().SetRemoteParam(node, PT_TYP, "1");
+    CCalyraDlg& w = f.Start();
+    if (remote) {
+        QVERIFY(SearchAndLoad(f, node));
+        w.RemotePage()->EndSearch();
+    } else {
+        w.Log()->SetDisplayPacket(false);
+        QVERIFY(f.OpenSimPort());
+        QTest::mouseClick(w.LoadButton(), Qt::LeftButton);
+        QVERIFY(JobEnded(f));
+    }
+    const auto import = [&](const QString& name, const QByteArray& text) {
+        const QString path = f.WorkDir() + "/" + name;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return false;
+        file.close();
+        w.SetFileChooser([path](bool) { return path; });
+        CPromptAnswerer ok(MB_RESULT_NO);
+        if (remote)
+            RunOnNode(f, node, CRemoteDialog::IDM_IMPORT);
+        else
+            QTest::mouseClick(w.ImportButton(), Qt::LeftButton);
+        return RunEventLoopUntil([&] { return ok.Answered(); }, 2000) && ok.Text() == "Import Success!";
+    };
+    QVERIFY(import("sleep.ini", "[CONFIG]\nSLE=1\nSTC=200\nWTC=20\n"));
+    QCOMPARE(PageValue(w, PT_STC), std::string("200"));
+    QVERIFY(import("pan.ini", "[CONFIG]\nPID=777\n"));
+
+    f.Sim().ClearReceived();
+    CPromptAnswerer none(MB_RESULT_YES); // an import is written without a question
+    if (remote)
+        QVERIFY(RunOnNode(f, node, CRemoteDialog::IDM_SAVE));
+    else
+        QTest::mouseClick(w.SaveButton(), Qt::LeftButton);
+    QVERIFY(JobEnded(f));
+    QVERIFY(!none.Answered());
+    if (remote)
+        QCOMPARE(FrameCommands(f),
+                 (std::vector<std::string>{Remote("write", node, "PID 777"), Remote("command", node, "SAV")}));
+    else
+        QCOMPARE(f.Commands(), (std::vector<std::string>{"AT+PID=777", "AT+SAV"}));
+    // The sleep mode list is empty: the times are hidden and give nothing.
+    QVERIFY(w.AdvancedPage()->SleepTimeField()->isHidden());
+    for (int code : {int(PT_SLE), int(PT_STC), int(PT_WTC)})
+        QCOMPARE(PageValue(w, code), std::string());
 }
 
 QTEST_MAIN(E2eRemoteTest)

@@ -4,6 +4,7 @@
 
 #include "BaseConfigDialog.h"
 #include "LimitEdit.h"
+#include "LocalDialog.h"
 #include "ParamCatalogue.h"
 #include "TextUtil.h"
 #include "WaitDialog.h"
@@ -38,6 +39,8 @@ class SimWindowTest : public QObject {
     void packetsAreShownAsTextOrHex_data();
     void packetsAreShownAsTextOrHex();
     void windowThreadNeverBlocks();
+    void lateVersionReplyLeavesTheOtherFields_data();
+    void lateVersionReplyLeavesTheOtherFields();
 };
 
 void SimWindowTest::openAndCloseShowTheState() {
@@ -275,6 +278,46 @@ void SimWindowTest::windowThreadNeverBlocks() {
     QTest::qWait(50);
     qInfo("longest pause of the event loop: %lld ms", longest);
     QVERIFY2(longest < 150, qPrintable(QString::number(longest)));
+}
+
+void SimWindowTest::lateVersionReplyLeavesTheOtherFields_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("No") << int(MB_RESULT_NO);
+    QTest::newRow("Yes reads it again") << int(MB_RESULT_YES);
+}
+
+// The soft version answered after the reply wait and its quiet guard: the version fields, the
+// link key and every other field show what their success lines announce, also while the question
+// to read the soft version again is open.
+void SimWindowTest::lateVersionReplyLeavesTheOtherFields() {
+    QFETCH(int, answer);
+    CSimWindowFixture f;
+    QVERIFY2(f.SimStarted(), f.SimError().c_str());
+    f.Sim().SetLocalParam(PT_TLK, "00112233445566778899AABBCCDDEEFF");
+    const STimings t = STimings::Fast();
+    CCalyraDlg& w = f.Start(t);
+    w.Log()->SetDisplayPacket(false);
+    QVERIFY(f.OpenSimPort());
+    f.Sim().DelayCommands("AT+VER", t.replyMs + t.lateGuardMs + 100);
+    // The module answers at once again by the time the operator says Yes.
+    std::string linkKeyAtPrompt;
+    CPromptAnswerer prompt(answer, [&] {
+        linkKeyAtPrompt = f.PageValue(PT_TLK);
+        f.Sim().DelayCommands("AT+VER", 0);
+    });
+    QTest::mouseClick(w.LoadButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(prompt.Answered(), 8000);
+    QVERIFY(f.WaitJobEnd(5000));
+    QVERIFY(f.LogText().contains("*Read Soft Version Failed!"));
+    QVERIFY(f.LogText().contains("*Read Boot Version Success!"));
+    const QString versions = w.LocalPage()->VersionText();
+    QVERIFY2(versions.contains(QString::fromStdString(f.Sim().LocalParam(PT_BOOT_VERSION))), qPrintable(versions));
+    // The soft version only once it was read again.
+    QCOMPARE(versions.contains(QString::fromStdString(f.Sim().LocalParam(PT_SOFT_VERSION))),
+             answer == MB_RESULT_YES);
+    QCOMPARE(linkKeyAtPrompt, f.Sim().LocalParam(PT_TLK));
+    QCOMPARE(f.PageValue(PT_TLK), f.Sim().LocalParam(PT_TLK));
+    QCOMPARE(f.PageValue(PT_PID), f.Sim().LocalParam(PT_PID));
 }
 
 QTEST_MAIN(SimWindowTest)

@@ -197,9 +197,15 @@ void AdvancedPageTest::clearParams() {
     for (int c = PT_STC; c <= PT_CDA; ++c)
         page.SetParam(c, "10");
     page.ClearParams();
-    QCOMPARE(ValueList(page), (QStringList{"23=10", "24=10"}));
-    QVERIFY(!page.SleepTimeField()->isHidden());
+    // Nothing of the values before is delivered, and the sleep times follow the empty list.
+    QCOMPARE(ValueList(page), QStringList());
+    QVERIFY(page.SleepTimeField()->isHidden());
+    QVERIFY(page.WakeupTimeLabel()->isHidden());
     QCOMPARE(page.EndpointField()->text(), "");
+    // A sleep mode set afterwards (a file without the times) shows the times empty: none is saved.
+    page.SetSleepMode("1");
+    QVERIFY(!page.SleepTimeField()->isHidden());
+    QCOMPARE(ValueList(page), QStringList{"22=1"});
 }
 
 QTEST_MAIN(AdvancedPageTest)

@@ -192,8 +192,12 @@ void IOPageTest::clearParams() {
     page.ClearParams();
     QCOMPARE(page.WorkModeList(2)->currentIndex(), -1);
     QCOMPARE(page.IntervalField(2)->text(), "");
-    QVERIFY(!page.IntervalField(2)->isHidden()); // nothing is shown or hidden
-    QCOMPARE(ValueList(page), QStringList{"35="});
+    // A pin without a mode has no interval: none is shown or delivered until a mode is set.
+    QVERIFY(page.IntervalField(2)->isHidden());
+    QCOMPARE(ValueList(page), QStringList());
+    page.SetWorkMode(2, "1");
+    QVERIFY(!page.IntervalField(2)->isHidden());
+    QCOMPARE(ValueList(page), (QStringList{"30=1", "35="}));
 }
 
 void IOPageTest::pinCaptions_data() {
