@@ -24,7 +24,7 @@ void CCalyraDlg::OnFind() {
         t.device = p.device.toStdString();
         t.adapter = p.label.toStdString();
         t.byId = SerialByIdLink(t.device);
-        if (t.portNumber != 0) targets.push_back(std::move(t));
+        targets.push_back(std::move(t));
     }
     CFindDialog dialog(this, std::move(targets));
     const int result = runFind ? runFind(dialog) : (dialog.Start(), dialog.exec());

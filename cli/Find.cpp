@@ -30,15 +30,15 @@ bool Targets(const SCliOptions& o, CReporter& reporter, std::vector<SProbeTarget
         return true;
     }
     for (const std::string& argument : o.ports) {
-        const unsigned number = PortNumberOfArgument(argument, error);
-        if (number == 0) {
+        SPortTarget port;
+        if (!ResolvePortArgument(argument, port, error)) {
             reporter.Error(error);
             return false;
         }
         SProbeTarget t;
-        t.portNumber = number;
-        t.port = PortNameOf(number);
-        t.device = ResolvePortPath(number);
+        t.port = port.name;
+        t.portNumber = PortNumberOfName(port.name);
+        t.device = port.device;
         t.byId = SerialByIdLink(t.device);
         for (const SSerInfo& p : list)
             if (ListName(p) == t.port) t.adapter = p.description;

@@ -222,7 +222,7 @@ std::vector<SProbeTarget> ProbeTargets(const std::vector<SSerInfo>& ports) {
         t.device = p.devicePath;
         t.adapter = p.description;
         t.byId = SerialByIdLink(p.devicePath);
-        if (t.portNumber != 0) targets.push_back(std::move(t));
+        targets.push_back(std::move(t));
     }
     return targets;
 }
@@ -233,7 +233,10 @@ SProbeOutcome ProbePort(const SProbeTarget& target, const std::vector<SModuleLin
     out.target = target;
     CProbeLine port;
     const SModuleLine first = order.empty() ? SModuleLine{} : order.front();
-    if (!port.serial.Open(target.portNumber, first.baud, 8, first.parity, first.stopBits)) {
+    const bool opened = target.device.empty()
+                            ? port.serial.Open(target.portNumber, first.baud, 8, first.parity, first.stopBits)
+                            : port.serial.OpenDevice(target.device, first.baud, 8, first.parity, first.stopBits);
+    if (!opened) {
         const int err = port.serial.LastError();
         out.detail = port.serial.LastErrorText();
         if (err == EBUSY || err == EWOULDBLOCK) {

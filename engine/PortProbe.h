@@ -21,7 +21,7 @@ enum EProbeState { PROBE_CONFIGURATION, PROBE_BOOT_LOADER, PROBE_BUSY, PROBE_NO_
 const char* ProbeStateName(EProbeState state);
 
 struct SProbeTarget {
-    unsigned portNumber = 0;
+    unsigned portNumber = 0; // 0: a device without a COM number, opened by its path
     std::string port;    // "COM34"
     std::string device;  // "/dev/ttyUSB0"
     std::string adapter; // the adapter's description
