@@ -122,13 +122,18 @@ int DiffOrWrite(const SCliOptions& o, CReporter& reporter, const std::string& pa
         if (read == OUT_FAILED) ReportMissing(before, node ? RemoteReadCodes() : LocalReadCodes(), reporter);
         return Finish(read, *session, reporter);
     }
+    const std::vector<SDifference> diffs = Differences(set.values, before);
+    // Only what a write would change is checked: a value the module holds is never an error.
+    const std::vector<SParamSetProblem> notOffered = set.NotOffered(DifferingCodes(diffs));
+    for (const SParamSetProblem& p : notOffered)
+        reporter.Error(p.text);
+    if (!notOffered.empty()) return EXIT_USAGE;
     if (!write) {
-        const std::vector<SDifference> diffs = Differences(set.values, before);
         PrintDifferences(o, diffs);
         reporter.Note(TextPrintf(TXT_DIFFERENCES, int(diffs.size())));
         return diffs.empty() ? EXIT_OK : EXIT_REFUSED;
     }
-    const SWriteReport report = WriteAndVerify(*session, set.values, before, node);
+    const SWriteReport report = WriteAndVerify(*session, set, before, node);
     for (const std::string& p : report.problems)
         reporter.Error(p);
     if (o.json) {

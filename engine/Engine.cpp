@@ -99,6 +99,7 @@ void CEngine::PortVanished() {
     if (host.IsProgressShown()) host.StepProgress(host.GetProgressMax());
     ClosePort();
     host.SetJobRunning(false);
+    EndJob(JE_PORT_GONE);
     host.AppendLog(FormatText(TXT_PORT_VANISHED, {device}));
     host.PortClosed();
 }
@@ -168,9 +169,10 @@ void CEngine::CommandWorker() {
             if (msg.message == WM_CMD_START && msg.job == jobSerial.load()) {
                 job = msg.job;
                 firstOfJob = true;
-                if (IntoAtMode(msg.wParam, msg.lParam))
+                if (IntoAtMode(msg.wParam, msg.lParam)) {
                     active = true;
-                else
+                    SendRawAfterEntry(job);
+                } else
                     ui.Post([this] {
                         if (!closing) OnEnterFailed(1);
                     });
@@ -204,7 +206,10 @@ void CEngine::CommandWorker() {
             if (SendCmdMarked(record.data, record.length, mark)) continue;
             if (configEntered == 1) {
                 const int type = record.type;
-                SendToUi([this, type] { OnCmdResult(0, type); });
+                SendToUi([this, type] {
+                    failNext = PO_NO_ANSWER;
+                    OnCmdResult(0, type);
+                });
                 // Its answer may still come: let it arrive (the dispatcher drops it, nothing is
                 // in flight) before the next command could take it for its own.
                 if (linkMode == LM_AT) WaitQuietLine(timings.lateGuardMs, replyEvent.AbortCount(), true);
@@ -369,6 +374,7 @@ void CEngine::OnJobAbort() {
     ui.StopTimer(kHandshakeTimer);
     replyEvent.Abort();
     host.SetJobRunning(false);
+    EndJob(JE_ABORTED);
 }
 
 void CEngine::OnEnterFailed(int wParam) {
@@ -377,6 +383,7 @@ void CEngine::OnEnterFailed(int wParam) {
     host.AppendLog(Text(267));
     host.AppendLog(EntryFailureAdvice(serial.DevicePath(), serial.BaudRate()));
     host.EndSearch();
+    EndJob(JE_NO_ENTRY);
     OnUpgradeEntryFailed();
 }
 

@@ -76,7 +76,7 @@ class UpgradeTest : public EngineTest {
         sim.SetFaultProfile(p);
     }
     void Download(const std::filesystem::path& image, int restart) {
-        engine->OnUpgradeRequest(0, image.string() + "," + std::to_string(restart));
+        engine->RequestUpgrade({image.string(), restart != 0});
     }
     // The whole transaction has ended: transfer, check, and a restore if there was one.
     bool TransactionEnds(int ms = 20000) {
