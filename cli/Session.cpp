@@ -190,6 +190,13 @@ std::map<int, std::string> CSession::ReadValues() const {
     return out;
 }
 
+std::vector<int> CSession::MissingReads() const {
+    std::vector<int> missing;
+    for (const SParamResult& p : lastResult.params)
+        if (p.code >= PT_IPR && p.code <= PT_TLK && (p.outcome != PO_READ || p.value.empty())) missing.push_back(p.code);
+    return missing;
+}
+
 std::vector<int> CSession::FailedWrites(const std::vector<SCmdItem>& list) const {
     std::vector<int> failed;
     for (const SCmdItem& item : list)
@@ -206,9 +213,7 @@ EOutcome CSession::Read(std::map<int, std::string>& out) {
     engine->LoadParams();
     EOutcome outcome = Wait(mark);
     out = ReadValues();
-    if (outcome == OUT_FAILED || outcome == OUT_OK)
-        for (int code : LocalReadCodes())
-            if (!out.count(code)) outcome = OUT_FAILED;
+    if (outcome == OUT_OK && !MissingReads().empty()) outcome = OUT_FAILED;
     return outcome;
 }
 
@@ -273,9 +278,7 @@ EOutcome CSession::RemoteRead(uint16_t node, std::map<int, std::string>& out) {
     engine->OnNodeAction(NA_READ, node);
     EOutcome outcome = Wait(mark);
     out = ReadValues();
-    if (outcome == OUT_FAILED || outcome == OUT_OK)
-        for (int code : RemoteReadCodes())
-            if (!out.count(code)) outcome = OUT_FAILED;
+    if (outcome == OUT_OK && !MissingReads().empty()) outcome = OUT_FAILED;
     return outcome;
 }
 

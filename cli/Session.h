@@ -48,7 +48,8 @@ struct SNode {
     std::string address, status, mac, nodeType;
 };
 
-// The parameters a read of the local module or of a node gives values of.
+// The parameters a read of the local module or of a node gives values of (what the engine's
+// loads ask for; MissingReads tells what a read did not give).
 std::vector<int> LocalReadCodes();
 std::vector<int> RemoteReadCodes();
 
@@ -100,6 +101,8 @@ class CSession : private IEngineHost {
 
     // The typed result of the latest job (JobEnded), for callers that act per parameter.
     const SJobResult& LastResult() const { return lastResult; }
+    // The parameters the latest read asked for and got no value of (refused, unanswered, empty).
+    std::vector<int> MissingReads() const;
 
   private:
     // IEngineHost: events

@@ -108,6 +108,20 @@ TEST_F(CliTest, BadParameterSetsAreRefusedWithTheirLineBeforeAnythingIsSent) {
     EXPECT_TRUE(Sim().ReceivedCommands().empty());
 }
 
+TEST_F(CliTest, AReadNamesTheParametersItDidNotGetAndPrintsTheRest) {
+    StartSims(1);
+    Sim().FailReads(PT_PID, true);       // answered "ERROR"
+    Sim().MuteCommands("AT+CHA?", true); // not answered at all
+    const SCliRun run = Run({"read", "--port", Port(), "--timeout", "200", "--retries", "0"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const auto failed = [](int code) { return Text(227) + ParamCaption(code) + Text(255); };
+    EXPECT_TRUE(Has(run.err, failed(PT_PID))) << run.err;
+    EXPECT_TRUE(Has(run.err, failed(PT_CHA))) << run.err;
+    EXPECT_FALSE(Has(run.err, failed(PT_TYP))) << run.err;
+    EXPECT_FALSE(Has(run.out, "\nPID=")) << run.out;
+    EXPECT_TRUE(Has(run.out, "\nTYP=" + Sim().LocalParam(PT_TYP) + "\n")) << run.out;
+}
+
 TEST_F(CliTest, WhatReadPrintsWritesBackWithoutAWrite) {
     StartSims(1);
     // Every IO mode on every pin (pin i in mode (i + k) mod 6 in state k; D3 and D4 in mode 1 and
