@@ -146,6 +146,7 @@ void CEngine::PostWorker(int message, int wParam, int lParam) {
 std::unique_lock<std::recursive_mutex> CEngine::BeginJobBuild() {
     std::unique_lock<std::recursive_mutex> g(jobLock);
     ++jobSerial;
+    rawPayload.clear(); // a raw command the new job supersedes is never sent
     return g;
 }
 
@@ -173,8 +174,11 @@ void CEngine::CommandWorker() {
                     active = true;
                     SendRawAfterEntry(job);
                 } else
-                    ui.Post([this] {
-                        if (!closing) OnEnterFailed(1);
+                    ui.Post([this, job] {
+                        if (closing) return;
+                        // The entry of a job a newer one superseded ends no result but its own.
+                        if (job == jobSerial.load()) EndJob(JE_NO_ENTRY);
+                        OnEnterFailed(1);
                     });
             }
         }
@@ -383,7 +387,6 @@ void CEngine::OnEnterFailed(int wParam) {
     host.AppendLog(Text(267));
     host.AppendLog(EntryFailureAdvice(serial.DevicePath(), serial.BaudRate()));
     host.EndSearch();
-    EndJob(JE_NO_ENTRY);
     OnUpgradeEntryFailed();
 }
 

@@ -2,6 +2,7 @@
 // number, and the raw command's reply bytes.
 #include "EngineFixture.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -100,6 +101,20 @@ TEST_F(EngineTest, ARemoteReadNamesTheNodeOfEveryValue) {
     ASSERT_NE(r.Find(PT_PID), nullptr);
     EXPECT_EQ(r.Find(PT_PID)->node, node);
     EXPECT_EQ(r.Find(PT_PID)->value, sim.RemoteParam(node, PT_PID));
+}
+
+TEST_F(EngineTest, ARawCommandSupersededByAJobIsNeverSent) {
+    ASSERT_TRUE(Open());
+    const std::string command = "AT+PID=4660\r\n";
+    ASSERT_TRUE(engine->SendRaw(reinterpret_cast<const uint8_t*>(command.data()), int(command.size()), true));
+    engine->LoadParams();
+    ASSERT_TRUE(PumpUntil([&] { return !host.results.empty(); }));
+    ASSERT_EQ(host.results.size(), 1u) << "the raw command ends no result of its own";
+    EXPECT_EQ(host.results[0].kind, JOB_LOAD);
+    EXPECT_EQ(host.results[0].end, JE_COMPLETE) << "the superseded entry does not end the load";
+    const std::vector<std::string> received = sim.ReceivedCommands();
+    EXPECT_EQ(std::find(received.begin(), received.end(), "AT+PID=4660"), received.end());
+    EXPECT_NE(sim.LocalParam(PT_PID), "4660");
 }
 
 TEST_F(EngineTest, ARawCommandEntersOnceAndHandsTheReplyBytesOver) {
