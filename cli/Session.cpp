@@ -186,14 +186,17 @@ void CSession::Idle(int ms) {
 std::map<int, std::string> CSession::ReadValues() const {
     std::map<int, std::string> out;
     for (const SParamResult& p : lastResult.params)
-        if (p.outcome == PO_READ && p.code >= PT_IPR && p.code <= PT_TLK && !p.value.empty()) out[p.code] = p.value;
+        if (p.outcome == PO_READ && p.code >= PT_IPR && p.code <= PT_TLK && p.code != PT_NCD && !p.value.empty())
+            out[p.code] = p.value;
     return out;
 }
 
 std::vector<int> CSession::MissingReads() const {
     std::vector<int> missing;
     for (const SParamResult& p : lastResult.params)
-        if (p.code >= PT_IPR && p.code <= PT_TLK && (p.outcome != PO_READ || p.value.empty())) missing.push_back(p.code);
+        // A node's network address is no value of its set (it reaches only the own address view).
+        if (p.code >= PT_IPR && p.code <= PT_TLK && p.code != PT_NCD && (p.outcome != PO_READ || p.value.empty()))
+            missing.push_back(p.code);
     return missing;
 }
 
