@@ -3,6 +3,7 @@
 #include "ChangeMark.h"
 #include "ParamCatalogue.h"
 #include "ParamPage.h"
+#include "ParamSet.h"
 #include "Texts.h"
 
 #include <QComboBox>
@@ -56,7 +57,7 @@ std::vector<SCmdItem> CChangeTracker::PageValues() const {
 void CChangeTracker::Refresh() {
     scheduled = false;
     const std::vector<SCmdItem> values = PageValues();
-    pending = PendingWrites(values, lastRead());
+    pending = CParamSet::PendingOver(values, lastRead());
 
     std::map<QWidget*, std::pair<int, QStringList>> marks;
     const auto mark = [&](int code, int kind, const QString& tip) {
@@ -72,17 +73,12 @@ void CChangeTracker::Refresh() {
                 : Text(TXT_NOT_READ_TIP));
         mark(change.type, MARK_PENDING, tip);
     }
-    fileDifferences = 0;
-    for (const SCmdResult& file : fileValues) {
-        const auto page = std::find_if(values.begin(), values.end(),
-                                       [&](const SCmdItem& v) { return v.type == file.type; });
-        // A value the pages do not give (a hidden or switched-off field) differs from the file's.
-        if (page != values.end() && SameParamValue(file.values[0], page->Text())) continue;
-        ++fileDifferences;
-        mark(file.type, MARK_FILE,
-             QString::fromStdString(
-                 FormatText(TXT_FILE_VALUE_TIP, {Shown(file.type, file.values[0]).toStdString()})));
-    }
+    // A value the pages do not give (a hidden or switched-off field) differs from the file's.
+    const std::vector<SParamDifference> fromFile = CParamSet::FromRecords(values).DiffersFromFile(fileValues);
+    fileDifferences = static_cast<int>(fromFile.size());
+    for (const SParamDifference& d : fromFile)
+        mark(d.code, MARK_FILE,
+             QString::fromStdString(FormatText(TXT_FILE_VALUE_TIP, {Shown(d.code, d.now).toStdString()})));
 
     for (int code = PT_IPR; code <= PT_TLK; ++code)
         for (QWidget* control : ControlsOf(code)) {

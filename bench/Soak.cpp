@@ -59,6 +59,7 @@ class CSoak {
 
     void Job(int index, SSoakFigures& f) {
         host.log.clear();
+        host.results.clear();
         sim.ClearReceived();
         promptsThisJob = 0;
         const bool load = index % 2 == 0;
@@ -135,6 +136,13 @@ class CSoak {
                                                                 : std::string();
             if (shown != sim.LocalParam(code)) { ++f.falseSuccesses; Report("false read", code, shown); }
         }
+        // The typed result says the same: every value it calls read is the module's.
+        if (!host.results.empty())
+            for (const SParamResult& p : host.results.back().params)
+                if (p.outcome == PO_READ && p.code != PT_NCD && p.value != sim.LocalParam(p.code)) {
+                    ++f.falseSuccesses;
+                    Report("false read result", p.code, p.value);
+                }
         known.clear();
         for (const auto& [code, value] : host.params)
             known[code] = value;
@@ -150,6 +158,14 @@ class CSoak {
             }
         }
         if (saveReported && sim.SaveCount() == savesBefore) ++f.falseSuccesses;
+        if (!host.results.empty())
+            for (const SParamResult& p : host.results.back().params) {
+                if (p.outcome != PO_WRITTEN) continue;
+                if (p.code == PT_SAV ? sim.SaveCount() == savesBefore : p.value != sim.LocalParam(p.code)) {
+                    ++f.falseSuccesses;
+                    Report("false write result", p.code, p.value);
+                }
+            }
         for (const std::string& command : sim.ReceivedCommands()) {
             const size_t eq = command.find('=');
             if (!command.starts_with("AT+") || eq == std::string::npos) continue;

@@ -76,7 +76,7 @@ SRun Loads(CEngine& engine, CSimulator& sim, CUiDispatcher& ui, CRecordingHost& 
 
 double Download(CEngine& engine, CUiDispatcher& ui, CRecordingHost& host, const std::string& image) {
     host.log.clear();
-    engine.OnUpgradeRequest(0, image + ",0");
+    engine.RequestUpgrade({image, false});
     // The transfer starts when the boot loader has answered a handshake (the first one goes out
     // one handshake period after the request); time the transfer from there.
     ui.PumpUntil([&] { return host.Logged(Text(275)) || !engine.IsOpen(); }, 10000);

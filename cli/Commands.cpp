@@ -39,10 +39,10 @@ std::unique_ptr<CSession> OpenSession(const SCliOptions& o, CReporter& reporter,
     return session;
 }
 
-// The status line of every parameter a read did not give.
-void ReportMissing(const std::map<int, std::string>& values, const std::vector<int>& codes, CReporter& reporter) {
-    for (int code : codes)
-        if (!values.count(code)) reporter.Error(Text(227) + ParamCaption(code) + Text(255));
+// The status line of every parameter the latest read did not give.
+void ReportMissing(const CSession& session, CReporter& reporter) {
+    for (int code : session.MissingReads())
+        reporter.Error(Text(227) + ParamCaption(code) + Text(255));
 }
 
 int Finish(EOutcome outcome, const CSession& session, CReporter& reporter) {
@@ -126,16 +126,21 @@ int DiffOrWrite(const SCliOptions& o, CReporter& reporter, const std::string& pa
             reporter.Error(TextPrintf(TXT_NODE_SILENT, std::to_string(*node).c_str()));
             return EXIT_NO_ANSWER;
         }
-        if (read == OUT_FAILED) ReportMissing(before, node ? RemoteReadCodes() : LocalReadCodes(), reporter);
+        if (read == OUT_FAILED) ReportMissing(*session, reporter);
         return Finish(read, *session, reporter);
     }
+    const std::vector<SDifference> diffs = Differences(set.values, before);
+    // Only what a write would change is checked: a value the module holds is never an error.
+    const std::vector<SParamSetProblem> notOffered = set.NotOffered(DifferingCodes(diffs));
+    for (const SParamSetProblem& p : notOffered)
+        reporter.Error(p.text);
+    if (!notOffered.empty()) return EXIT_USAGE;
     if (!write) {
-        const std::vector<SDifference> diffs = Differences(set.values, before);
         PrintDifferences(o, diffs);
         reporter.Note(TextPrintf(TXT_DIFFERENCES, int(diffs.size())));
         return diffs.empty() ? EXIT_OK : EXIT_REFUSED;
     }
-    const SWriteReport report = WriteAndVerify(*session, set.values, before, node);
+    const SWriteReport report = WriteAndVerify(*session, set, before, node);
     for (const std::string& p : report.problems)
         reporter.Error(p);
     if (o.json) {
@@ -170,7 +175,7 @@ int RunRead(const SCliOptions& o, CReporter& reporter) {
     if (!session) return exitCode;
     std::map<int, std::string> values;
     const EOutcome outcome = session->Read(values);
-    if (outcome == OUT_FAILED) ReportMissing(values, LocalReadCodes(), reporter);
+    if (outcome == OUT_FAILED) ReportMissing(*session, reporter);
     if (outcome == OUT_OK || outcome == OUT_FAILED) PrintValues(o, *session, values, true);
     return Finish(outcome, *session, reporter);
 }
@@ -250,7 +255,7 @@ int RunRemote(const SCliOptions& o, CReporter& reporter) {
     if (action == "read") {
         std::map<int, std::string> values;
         const EOutcome outcome = session->RemoteRead(node, values);
-        if (outcome == OUT_FAILED && !values.empty()) ReportMissing(values, RemoteReadCodes(), reporter);
+        if (outcome == OUT_FAILED && !values.empty()) ReportMissing(*session, reporter);
         if (outcome == OUT_OK || (outcome == OUT_FAILED && !values.empty())) PrintValues(o, *session, values, false);
         if (outcome == OUT_FAILED && values.empty()) {
             reporter.Error(TextPrintf(TXT_NODE_SILENT, o.words[0].c_str()));

@@ -4,6 +4,7 @@
 #include "ConfigFile.h"
 #include "ExitCodes.h"
 #include "Messages.h"
+#include "ParamSet.h"
 #include "PortDoctor.h"
 #include "ParamCatalogue.h"
 #include "TextUtil.h"
@@ -12,48 +13,54 @@
 #include <algorithm>
 
 std::vector<SDifference> Differences(const std::vector<SCmdResult>& set, const std::map<int, std::string>& module) {
+    std::vector<SParamDifference> diffs = CParamSet::FromResults(set).WritesOver(CParamSet(module), true);
+    // Shown in the order of the codes, as the file's keys are read.
+    std::stable_sort(diffs.begin(), diffs.end(), [](const auto& a, const auto& b) { return a.code < b.code; });
     std::vector<SDifference> out;
-    for (const SCmdResult& r : set) {
-        if (r.values.empty()) continue;
-        const auto it = module.find(r.type);
-        const std::string have = it == module.end() ? std::string() : TrimLineEnds(it->second);
-        const std::string want = TrimLineEnds(r.values[0]);
-        if (it == module.end() || !EqualsNoCase(have, want)) out.push_back({r.type, have, want});
-    }
+    for (const SParamDifference& d : diffs)
+        out.push_back({d.code, d.before, d.now});
     return out;
 }
 
 std::vector<SCmdItem> ExportRecords(const std::map<int, std::string>& values, bool withLinkKey) {
-    std::vector<SCmdItem> out;
-    // A coordinator's node address is fixed: the network page gives it to no save or export.
-    const auto type = values.find(PT_TYP);
-    const bool coordinator = type != values.end() && TrimLineEnds(type->second) == "0";
-    for (int code : ExportKeyOrder()) {
-        if ((code == PT_TLK && !withLinkKey) || (code == PT_NID && coordinator)) continue;
-        const auto it = values.find(code);
-        if (it != values.end()) out.push_back(MakeValueRecord(code, it->second));
-    }
-    return out;
+    return CParamSet(values).ExportRecords(withLinkKey);
 }
 
 std::vector<SCmdItem> SetRecords(const std::vector<SCmdResult>& set) {
-    std::map<int, std::string> values;
-    for (const SCmdResult& r : set)
-        if (!r.values.empty()) values[r.type] = r.values[0];
-    return ExportRecords(values, true);
+    return CParamSet::FromResults(set).ExportRecords(true);
+}
+
+std::vector<int> DifferingCodes(const std::vector<SDifference>& diffs) {
+    std::vector<int> codes;
+    for (const SDifference& d : diffs)
+        codes.push_back(d.code);
+    return codes;
 }
 
 SWriteReport WriteAndVerify(CSession& session, const std::vector<SCmdResult>& set,
                             const std::map<int, std::string>& before, std::optional<uint16_t> node) {
+    SParamSet file;
+    file.values = set;
+    file.lines.assign(set.size(), 0);
+    return WriteAndVerify(session, file, before, node);
+}
+
+SWriteReport WriteAndVerify(CSession& session, const SParamSet& file, const std::map<int, std::string>& before,
+                            std::optional<uint16_t> node) {
     SWriteReport report;
-    // Only what the window's pages would hand to a save counts (see ExportRecords).
-    const std::vector<SCmdItem> records = SetRecords(set);
-    std::vector<SCmdResult> saved;
-    for (const SCmdItem& r : records)
-        saved.push_back(SCmdResult{r.type, {r.Text()}});
-    report.written = Differences(saved, before);
+    const std::vector<SCmdItem> records = SetRecords(file.values);
+    const std::vector<SParamDifference> writes = CParamSet::FromRecords(records).WritesOver(CParamSet(before), true);
+    for (const SParamDifference& d : writes)
+        report.written.push_back({d.code, d.before, d.now});
     report.after = before;
     if (report.written.empty()) return report;
+    // A value the pages do not offer is written only where the module already holds it: never.
+    for (const SParamSetProblem& p : file.NotOffered(DifferingCodes(report.written)))
+        report.problems.push_back(p.text);
+    if (!report.problems.empty()) {
+        report.outcome = OUT_FAILED;
+        return report;
+    }
     std::vector<int> refused;
     report.outcome = node ? session.RemoteWrite(*node, records, refused) : session.Write(records, refused);
     if (report.outcome != OUT_OK && report.outcome != OUT_FAILED) return report;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CmdResult.h"
+#include "ConfigFile.h"
 #include "Session.h"
 
 #include <map>
@@ -17,8 +18,8 @@ struct SDifference {
     std::string file;
 };
 
-// The values of the set that the module holds otherwise, compared as the engine compares before
-// a write (line ends trimmed, letter case ignored).
+// The values of the set that a write would change on the module (the parameter-set model's rule:
+// line ends trimmed, letter case ignored, no node address for a coordinator), by code.
 std::vector<SDifference> Differences(const std::vector<SCmdResult>& set, const std::map<int, std::string>& module);
 
 // Value records of read values in the order of an exported file (the link key only when asked;
@@ -36,8 +37,15 @@ struct SWriteReport {
     std::map<int, std::string> after;    // the values read back
 };
 
-// Writes the differences of set against before (the module's values just read), saves, reads
-// back and checks every written value. node: a remote module instead of the local one.
+// The codes of diffs.
+std::vector<int> DifferingCodes(const std::vector<SDifference>& diffs);
+
+// Writes the differences of the file's set against before (the module's values just read),
+// saves, reads back and checks every written value. A differing value the pages do not offer is
+// a problem and nothing is written. node: a remote module instead of the local one.
+SWriteReport WriteAndVerify(CSession& session, const SParamSet& file, const std::map<int, std::string>& before,
+                            std::optional<uint16_t> node);
+// The same for a set that is no file of its own (a recipe's set with the unit's values).
 SWriteReport WriteAndVerify(CSession& session, const std::vector<SCmdResult>& set,
                             const std::map<int, std::string>& before, std::optional<uint16_t> node);
 

@@ -33,7 +33,8 @@ std::vector<int> RemoteReadCodes() {
 namespace {
 // The engine's own time-outs end every job; this only bounds a wait that nothing would end.
 constexpr int kJobLimitMs = 30 * 60 * 1000;
-constexpr const char* kRecvTag = "[Recv COM Data,Size(";
+// After Ctrl+C: how long the aborted job may take to hand over what it did.
+constexpr int kAbortResultMs = 500;
 } // namespace
 
 CSession::CSession(const SPortOptions& options, CReporter& reporter, STimings timings)
@@ -70,21 +71,22 @@ void CSession::Close() {
 // Host
 
 void CSession::AppendLog(const std::string& text) {
-    jobLog.push_back(text);
-    reporter.Log(portName, text, flashing && showProgress && IsDownloadStep(text));
+    reporter.Log(portName, text, false);
 }
 
-bool CSession::IsDownloadStep(const std::string& text) {
-    // The download's steps speak to the operator as they happen: the backup, a recovery, the
-    // handshake answer, the end of the transfer and its totals, the new firmware's version, the
-    // differences from the backup and their restore. (The reads' lines and the transfer's figures
-    // are progress.)
-    static constexpr int kSteps[] = {275, 273, TXT_TRANSFER_TOTALS};
-    for (int id : kSteps)
-        if (PrintedFromText(text, id)) return true;
-    for (int id = TXT_BACKUP_READING; id <= TXT_LEFT_IN_BOOT; ++id)
-        if (PrintedFromText(text, id)) return true;
-    return false;
+void CSession::AppendStep(const std::string& text) {
+    // The download's steps speak to the operator as they happen; the reads' lines and the
+    // transfer's figures are progress.
+    reporter.Log(portName, text, flashing && showProgress);
+}
+
+void CSession::JobEnded(const SJobResult& result) {
+    if (result.kind == JOB_DOWNLOAD) {
+        downloadEnded = true;
+        return;
+    }
+    lastResult = result;
+    ++jobEnds;
 }
 
 void CSession::SetProgressText(const std::string& text) {
@@ -97,18 +99,14 @@ void CSession::SetProgressText(const std::string& text) {
 }
 
 void CSession::CollectParamList(std::vector<SCmdItem>& list) {
-    if (flashing) {
-        for (int code : ExportKeyOrder())
-            if (const auto it = values.find(code); it != values.end()) list.push_back(MakeValueRecord(code, it->second));
+    if (!writing) {
+        // A download's backup, check and restore go through the pages as the window's do.
+        const std::vector<SCmdItem> records = pages.ExportRecords(!linkKeyHidden);
+        list.insert(list.end(), records.begin(), records.end());
         return;
     }
     for (const SCmdItem& item : toWrite)
         if (!(item.type == PT_TLK && linkKeyHidden)) list.push_back(item);
-}
-
-void CSession::SetParam(int code, const std::string& value) {
-    // A node that refuses a read answers with an empty value: no value.
-    if (!value.empty()) values[code] = TrimLineEnds(value);
 }
 
 void CSession::AddNode(const std::string& address, const std::string& status, const std::string& mac,
@@ -127,65 +125,91 @@ void CSession::StepProgress(int position) {
     if (position >= progressMax) progressShown = false;
 }
 
-int CSession::CustomMessageBox(const std::string& text, int style) {
-    if (style != MB_STYLE_YESNO) return MB_RESULT_NO;
-    if (text != Text(209) && text != Text(210)) {
-        // The download's questions. A module left in its boot loader, or silent in its
-        // application (it may be in its boot loader), is downloaded to without the restart step:
-        // with no boot loader either, the handshake goes unanswered and the download gives up.
-        if (text == Text(TXT_RECOVER_PROMPT) || text == Text(TXT_RECOVER_UNREACHED_PROMPT)) return MB_RESULT_YES;
-        // The check's only question: restore what differs from the backup?
-        if (engine->UpgradePhase() == CEngine::UP_CHECK) {
-            flashDiffered = true;
-            return options.restore && !g_interrupted ? MB_RESULT_YES : MB_RESULT_NO;
+bool CSession::Ask(const SEngineQuestion& question) {
+    switch (question.id) {
+    case Q_RETRY_READS:
+    case Q_RETRY_WRITES:
+        // Answered from --retries.
+        if (retriesLeft > 0 && !g_interrupted) {
+            --retriesLeft;
+            return true;
         }
-        return MB_RESULT_NO;
+        return false;
+    case Q_RECOVER:
+    case Q_RECOVER_UNREACHED:
+        // A module left in its boot loader, or silent in its application (it may be in its boot
+        // loader), is downloaded to without the restart step: with no boot loader either, the
+        // handshake goes unanswered and the download gives up.
+        return true;
+    case Q_RESTORE:
+        flashDiffered = true;
+        return options.restore && !g_interrupted;
     }
-    // The retry question after failed reads or writes: answered from --retries.
-    if (retriesLeft > 0 && !g_interrupted) {
-        --retriesLeft;
-        return MB_RESULT_YES;
-    }
-    return MB_RESULT_NO;
-}
-
-void CSession::SetJobRunning(bool running) {
-    if (!running) ++jobEnds;
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Waiting
 
 void CSession::BeginJob() {
-    jobLog.clear();
     retriesLeft = options.retries;
     progressLabel.clear();
     progressDetail.clear();
-}
-
-bool CSession::LoggedInJob(const std::string& text) const {
-    return std::find(jobLog.begin(), jobLog.end(), text) != jobLog.end();
+    lastResult = SJobResult();
+    jobStarted = false;
 }
 
 bool CSession::Pump(const std::function<bool()>& done, int timeoutMs) {
     return ui.PumpUntil([&] { return done() || g_interrupted || vanished; }, timeoutMs) && done();
 }
 
-EOutcome CSession::Wait(const SJobMark& mark) {
-    Pump([&] { return jobEnds != mark.jobEnds || endSearches != mark.endSearches; }, kJobLimitMs);
+EOutcome CSession::Wait(int mark) {
+    Pump([&] { return jobEnds != mark; }, kJobLimitMs);
     if (showProgress) reporter.EndProgress();
     if (vanished) return OUT_PORT_GONE;
     if (g_interrupted) {
         engine->OnJobAbort();
+        // The aborted job's result: what it did before the abort.
+        ui.PumpUntil([&] { return jobEnds != mark || vanished; }, kAbortResultMs);
         return OUT_INTERRUPTED;
     }
-    // The entry into the configuration state failed: the engine says so and ends the search view.
-    if (jobEnds == mark.jobEnds) return OUT_NO_ANSWER;
-    return OUT_OK;
+    if (jobEnds == mark) return OUT_NO_ANSWER;
+    switch (lastResult.end) {
+    case JE_COMPLETE: return OUT_OK;
+    case JE_FAILURES: return OUT_FAILED;
+    case JE_NO_ENTRY: return OUT_NO_ANSWER;
+    case JE_ABORTED: return OUT_INTERRUPTED;
+    case JE_PORT_GONE: return OUT_PORT_GONE;
+    }
+    return OUT_FAILED;
 }
 
 void CSession::Idle(int ms) {
     Pump([] { return false; }, ms);
+}
+
+std::map<int, std::string> CSession::ReadValues() const {
+    std::map<int, std::string> out;
+    for (const SParamResult& p : lastResult.params)
+        if (p.outcome == PO_READ && p.code >= PT_IPR && p.code <= PT_TLK && p.code != PT_NCD && !p.value.empty())
+            out[p.code] = p.value;
+    return out;
+}
+
+std::vector<int> CSession::MissingReads() const {
+    std::vector<int> missing;
+    for (const SParamResult& p : lastResult.params)
+        // A node's network address is no value of its set (it reaches only the own address view).
+        if (p.code >= PT_IPR && p.code <= PT_TLK && p.code != PT_NCD && (p.outcome != PO_READ || p.value.empty()))
+            missing.push_back(p.code);
+    return missing;
+}
+
+std::vector<int> CSession::FailedWrites(const std::vector<SCmdItem>& list) const {
+    std::vector<int> failed;
+    for (const SCmdItem& item : list)
+        if (const SParamResult* p = lastResult.Find(item.type); p && p->outcome != PO_WRITTEN) failed.push_back(item.type);
+    return failed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -193,50 +217,45 @@ void CSession::Idle(int ms) {
 
 EOutcome CSession::Read(std::map<int, std::string>& out) {
     BeginJob();
-    const SJobMark mark = Mark();
+    const int mark = Mark();
     engine->LoadParams();
-    const EOutcome outcome = Wait(mark);
-    out = values;
-    if (outcome != OUT_OK) return outcome;
-    for (int code : LocalReadCodes())
-        if (!values.count(code)) return OUT_FAILED;
-    return OUT_OK;
-}
-
-std::vector<int> CSession::FailedWrites(const std::vector<SCmdItem>& written) const {
-    std::vector<int> failed;
-    for (const SCmdItem& item : written)
-        if (LoggedInJob(Text(228) + ParamCaption(item.type) + Text(255))) failed.push_back(item.type);
-    return failed;
+    EOutcome outcome = Wait(mark);
+    out = ReadValues();
+    if (outcome == OUT_OK && !MissingReads().empty()) outcome = OUT_FAILED;
+    return outcome;
 }
 
 EOutcome CSession::Write(const std::vector<SCmdItem>& list, std::vector<int>& failed) {
     BeginJob();
     toWrite = list;
-    const SJobMark mark = Mark();
-    engine->SaveParams();
-    const EOutcome outcome = Wait(mark);
+    writing = true;
+    const int mark = Mark();
+    const bool started = engine->SaveParams();
+    const EOutcome outcome = started ? Wait(mark) : OUT_OK;
+    writing = false;
     toWrite.clear();
-    failed = FailedWrites(list);
+    failed = started ? FailedWrites(list) : std::vector<int>();
+    // Broken off before its save: what was written sits in the module's RAM only.
     unsaved.clear();
-    if (outcome != OUT_OK && !LoggedInJob(Text(FindParam(PT_SAV)->captionId)))
+    if (started && jobEnds != mark && outcome != OUT_OK && outcome != OUT_FAILED && !lastResult.Succeeded(PT_SAV))
         for (const SCmdItem& item : list)
-            if (LoggedInJob(Text(228) + ParamCaption(item.type) + Text(256))) unsaved.push_back(item.type);
-    if (outcome != OUT_OK) return outcome;
-    const bool saveFailed = LoggedInJob(Text(FindParam(PT_SAV)->failTextId));
-    return failed.empty() && !saveFailed ? OUT_OK : OUT_FAILED;
+            if (const SParamResult* p = lastResult.Find(item.type); p && p->outcome == PO_WRITTEN)
+                unsaved.push_back(item.type);
+    if (outcome != OUT_OK && outcome != OUT_FAILED) return outcome;
+    return failed.empty() && (!started || lastResult.Succeeded(PT_SAV)) ? OUT_OK : OUT_FAILED;
 }
 
 EOutcome CSession::Command(int code) {
     BeginJob();
-    const SJobMark mark = Mark();
+    const int mark = Mark();
     if (code == PT_FAC)
         engine->FactoryReset();
     else
         engine->RestartModule();
     const EOutcome outcome = Wait(mark);
-    if (outcome != OUT_OK) return outcome;
-    return LoggedInJob(Text(FindParam(code)->failTextId)) ? OUT_FAILED : OUT_OK;
+    if (outcome != OUT_OK && outcome != OUT_FAILED) return outcome;
+    // A factory reset's read-back may miss a value: the reset itself is what was asked.
+    return lastResult.Succeeded(code) ? OUT_OK : OUT_FAILED;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -245,10 +264,13 @@ EOutcome CSession::Command(int code) {
 EOutcome CSession::Search(std::vector<SNode>& out, int settleMs, int maxMs) {
     BeginJob();
     nodes.clear();
-    const SJobMark mark = Mark();
+    const int mark = Mark();
     engine->OnNodeAction(NA_SEARCH, 0);
     EOutcome outcome = Wait(mark);
-    if (outcome == OUT_OK) {
+    // The module entered, but its own address or the search went unanswered: no node answered,
+    // an empty network.
+    if (outcome == OUT_FAILED) outcome = OUT_OK;
+    if (outcome == OUT_OK && lastResult.Succeeded(PT_NWS)) {
         // The first record ends the search command; the others arrive one by one after it.
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
@@ -259,8 +281,6 @@ EOutcome CSession::Search(std::vector<SNode>& out, int settleMs, int maxMs) {
             if (left <= 0 || !Pump([&] { return nodes.size() != seen; }, std::min(settleMs, left))) break;
         }
         if (vanished) outcome = OUT_PORT_GONE;
-    } else if (outcome == OUT_NO_ANSWER && LoggedInJob(Text(FindParam(PT_NWS)->failTextId))) {
-        outcome = OUT_OK; // the module answered, but no node did: an empty network
     }
     out = nodes;
     return outcome;
@@ -268,36 +288,36 @@ EOutcome CSession::Search(std::vector<SNode>& out, int settleMs, int maxMs) {
 
 EOutcome CSession::RemoteRead(uint16_t node, std::map<int, std::string>& out) {
     BeginJob();
-    const SJobMark mark = Mark();
+    const int mark = Mark();
     engine->OnNodeAction(NA_READ, node);
-    const EOutcome outcome = Wait(mark);
-    out = values;
-    if (outcome != OUT_OK) return outcome;
-    for (int code : RemoteReadCodes())
-        if (!values.count(code)) return OUT_FAILED;
-    return OUT_OK;
+    EOutcome outcome = Wait(mark);
+    out = ReadValues();
+    if (outcome == OUT_OK && !MissingReads().empty()) outcome = OUT_FAILED;
+    return outcome;
 }
 
 EOutcome CSession::RemoteWrite(uint16_t node, const std::vector<SCmdItem>& list, std::vector<int>& failed) {
     BeginJob();
     toWrite = list;
-    const SJobMark mark = Mark();
+    writing = true;
+    const int mark = Mark();
     engine->OnNodeAction(NA_WRITE, node);
-    const EOutcome outcome = Wait(mark);
+    // Nothing differed from the node's values last read: no job.
+    const EOutcome outcome = jobStarted ? Wait(mark) : OUT_OK;
+    writing = false;
     toWrite.clear();
-    failed = FailedWrites(list);
-    if (outcome != OUT_OK) return outcome;
-    return failed.empty() ? OUT_OK : OUT_FAILED;
+    failed = jobStarted ? FailedWrites(list) : std::vector<int>();
+    if (outcome != OUT_OK && outcome != OUT_FAILED) return outcome;
+    return failed.empty() && outcome == OUT_OK ? OUT_OK : OUT_FAILED;
 }
 
 EOutcome CSession::RemoteCommand(uint16_t node, int action) {
     BeginJob();
-    const SJobMark mark = Mark();
+    const int mark = Mark();
     engine->OnNodeAction(action, node);
     const EOutcome outcome = Wait(mark);
-    if (outcome != OUT_OK) return outcome;
-    const int code = action == NA_FACTORY ? PT_FAC : PT_SRS;
-    return LoggedInJob(Text(FindParam(code)->failTextId)) ? OUT_FAILED : OUT_OK;
+    if (outcome != OUT_OK && outcome != OUT_FAILED) return outcome;
+    return lastResult.Succeeded(action == NA_FACTORY ? PT_FAC : PT_SRS) ? OUT_OK : OUT_FAILED;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -308,45 +328,40 @@ EOutcome CSession::Flash(const std::string& image, bool restart, int handshakeMs
     progressLabel = Text(271);
     flashing = true;
     flashDiffered = false;
+    downloadEnded = false;
     check = SFlashCheck();
-    engine->OnUpgradeRequest(0, image + (restart ? ",1" : ",0"));
-    const std::string done = Text(273), started = Text(275);
-    const std::string failedBlock = Text(FindParam(PT_UPGRADE_BLOCK)->failTextId);
-    const std::string failedEnable = Text(FindParam(PT_UPGRADE_ENABLE)->failTextId);
+    engine->RequestUpgrade({image, restart});
+    const SDownloadResult& download = engine->Download();
     // The backup's reads end by themselves; a module silent in its application is then
     // downloaded to without the restart step, so its failed entry does not end the download.
     Pump([&] { return engine->UpgradePhase() != CEngine::UP_BACKUP; }, kJobLimitMs);
-    const SJobMark mark = Mark();
     // Without a transaction left (the backup was not written, the restart's entry failed, the
     // transfer broke off) the download is over.
-    const auto ended = [&] {
-        return LoggedInJob(done) || LoggedInJob(failedBlock) || LoggedInJob(failedEnable) ||
-               engine->UpgradePhase() == CEngine::UP_NONE;
-    };
+    const auto ended = [&] { return download.transferred || downloadEnded; };
     // The restart into the boot loader and the first handshake answer, then the blocks.
-    const bool answered = Pump([&] { return LoggedInJob(started) || ended(); }, handshakeMs);
+    const bool answered = Pump([&] { return download.handshakeAnswered || ended(); }, handshakeMs);
     if (answered) Pump(ended, kJobLimitMs);
     EOutcome outcome = OUT_OK;
     if (vanished)
         outcome = OUT_PORT_GONE;
     else if (g_interrupted)
         outcome = OUT_INTERRUPTED;
-    else if (!answered || endSearches != mark.endSearches)
+    else if (!answered || !download.handshakeAnswered)
         outcome = OUT_NO_ANSWER;
-    else if (!LoggedInJob(done))
+    else if (!download.transferred)
         outcome = OUT_FAILED;
     if (showProgress) reporter.EndProgress();
-    check.leftInBootLoader = outcome != OUT_OK && LoggedInJob(started) && !LoggedInJob(done);
+    check.leftInBootLoader = outcome != OUT_OK && download.handshakeAnswered && !download.transferred;
     if (outcome == OUT_OK) {
         // The check of the new firmware (and the restore) ends the transaction; the engine's
         // own waits end it when the module stays silent.
-        Pump([&] { return engine->UpgradePhase() == CEngine::UP_NONE; }, kJobLimitMs);
+        Pump([&] { return downloadEnded; }, kJobLimitMs);
         if (vanished) outcome = OUT_PORT_GONE;
         else if (g_interrupted) outcome = OUT_INTERRUPTED;
-        check.appBack = !LoggedInJob(Text(TXT_APP_NOT_BACK)) && engine->UpgradePhase() == CEngine::UP_NONE;
+        check.appBack = download.appBack && downloadEnded;
         check.differed = flashDiffered;
-        check.restoreVerified = LoggedInJob(Text(TXT_RESTORE_VERIFIED));
-        check.backupPath = restart ? engine->BackupPath() : std::string();
+        check.restoreVerified = download.restoreVerified;
+        check.backupPath = restart ? download.backupPath : std::string();
     }
     flashing = false;
     // A handshake that nobody answers would go on forever: closing the port stops it.
@@ -356,50 +371,21 @@ EOutcome CSession::Flash(const std::string& image, bool restart, int handshakeMs
 
 EOutcome CSession::Send(const SCommandPayload& payload, bool enter, int waitMs, std::string& reply) {
     BeginJob();
-    engine->SetAbortEntry();
-    engine->SetRawMode(1);
-    engine->SetDisplayPacket(true);
-    engine->SetHexShow(true);
-    std::string received;
-    size_t taken = 0;
-    const auto collect = [&] {
-        for (; taken < jobLog.size(); ++taken) {
-            const std::string& line = jobLog[taken];
-            if (line.rfind(kRecvTag, 0) != 0) continue;
-            const std::string hex = RemoveBlanks(line.substr(line.find(']') + 1));
-            std::string bytes(hex.size() / 2 + 1, '\0');
-            HexToBytes(hex.c_str(), int(hex.size()), reinterpret_cast<uint8_t*>(bytes.data()));
-            received.append(bytes.data(), hex.size() / 2);
-        }
-        return received;
-    };
-    EOutcome outcome = OUT_OK;
-    if (enter) {
-        static const uint8_t kEscape[] = {'+', '+', '+'};
-        bool entered = false;
-        for (int attempt = 0; attempt < 3 && !entered; ++attempt) {
-            if (!engine->SendData(kEscape, 3)) return vanished ? OUT_PORT_GONE : OUT_NO_ANSWER;
-            entered = Pump([&] { return collect().find("OK") != std::string::npos; }, engine->Timings().escapeMs);
-            if (g_interrupted) return OUT_INTERRUPTED;
-        }
-        if (!entered) outcome = OUT_NO_ANSWER;
-        Pump([] { return false; }, 50); // a second "OK" of the entry is not the command's reply
-        collect();
-        received.clear();
-    }
+    rawReply.clear();
+    const int mark = Mark();
+    if (!engine->SendRaw(payload.buffer.data(), payload.count, enter)) return vanished ? OUT_PORT_GONE : OUT_FAILED;
+    EOutcome outcome = Wait(mark);
     if (outcome == OUT_OK) {
-        if (!engine->SendData(payload.buffer.data(), payload.count)) return vanished ? OUT_PORT_GONE : OUT_FAILED;
         // The reply: whatever arrives until the line is quiet for waitMs after the last byte.
         for (;;) {
-            const size_t before = collect().size();
-            if (!Pump([&] { return collect().size() != before; }, waitMs)) break;
+            const size_t before = rawReply.size();
+            if (!Pump([&] { return rawReply.size() != before; }, waitMs)) break;
         }
-        reply = received;
+        reply = rawReply;
         if (vanished) outcome = OUT_PORT_GONE;
         else if (g_interrupted) outcome = OUT_INTERRUPTED;
         else if (reply.empty()) outcome = OUT_NO_ANSWER;
     }
     engine->SetRawMode(0);
-    engine->SetDisplayPacket(false);
     return outcome;
 }

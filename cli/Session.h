@@ -3,6 +3,8 @@
 #include "CommandPayload.h"
 #include "Engine.h"
 #include "EngineHost.h"
+#include "JobResult.h"
+#include "ParamSet.h"
 #include "UiDispatcher.h"
 
 #include <atomic>
@@ -47,7 +49,8 @@ struct SNode {
     std::string address, status, mac, nodeType;
 };
 
-// The parameters a read of the local module or of a node gives values of.
+// The parameters a read of the local module or of a node gives values of (what the engine's
+// loads ask for; MissingReads tells what a read did not give).
 std::vector<int> LocalReadCodes();
 std::vector<int> RemoteReadCodes();
 
@@ -100,40 +103,46 @@ class CSession : private IEngineHost {
     // One raw command; enter: "+++" first. The bytes that came back within waitMs of the last byte.
     EOutcome Send(const SCommandPayload& payload, bool enter, int waitMs, std::string& reply);
 
+    // The typed result of the latest job (JobEnded), for callers that act per parameter.
+    const SJobResult& LastResult() const { return lastResult; }
+    // The parameters the latest read asked for and got no value of (refused, unanswered, empty).
+    std::vector<int> MissingReads() const;
+
   private:
-    // IEngineHost
+    // IEngineHost: events
     void AppendLog(const std::string& text) override;
-    void ResetPages() override { values.clear(); }
-    void CollectParamList(std::vector<SCmdItem>& list) override;
-    void SetParam(int code, const std::string& value) override;
-    void HideLinkKey(bool hide) override { linkKeyHidden = hide; }
+    void AppendStep(const std::string& text) override;
+    void JobEnded(const SJobResult& result) override;
+    void RawReceived(const uint8_t* bytes, int count) override { rawReply.append(reinterpret_cast<const char*>(bytes), count); }
     void SetSoftVersion(const std::string& text) override { softVersion = text; }
     void SetBootVersion(const std::string& text) override { bootVersion = text; }
     void AddNode(const std::string& address, const std::string& status, const std::string& mac,
                  const std::string& nodeType) override;
-    void EndSearch() override { ++endSearches; }
     void SetProgressText(const std::string& text) override;
     void SetProgressRange(int low, int high) override;
     int GetProgressMax() override { return progressMax; }
     void StepProgress(int position) override;
     bool IsProgressShown() override { return progressShown; }
-    int CustomMessageBox(const std::string& text, int style) override;
-    void SetJobRunning(bool running) override;
-    int ConfigModeIndex() override { return 1; } // Custom: give up after three attempts
+    void SetJobRunning(bool running) override { jobStarted = jobStarted || running; }
     void PortClosed() override { vanished = true; }
+    // IEngineHost: questions and what the pages hold
+    bool Ask(const SEngineQuestion& question) override;
+    void CollectParamList(std::vector<SCmdItem>& list) override;
+    void ResetPages() override { pages.Clear(); }
+    void SetParam(int code, const std::string& value) override { pages.Set(code, value); }
+    void HideLinkKey(bool hide) override { linkKeyHidden = hide; }
+    int ConfigModeIndex() override { return 1; } // Custom: give up after three attempts
 
-    struct SJobMark {
-        int jobEnds, endSearches;
-    };
-    SJobMark Mark() const { return {jobEnds, endSearches}; }
-    // Runs the engine until the job begun after mark ends: its last result, a failed entry, a
-    // vanished port or Ctrl+C.
-    EOutcome Wait(const SJobMark& mark);
+    // Runs the engine until the job begun after mark ends (its JobEnded), the port vanishes or
+    // Ctrl+C; the outcome of its end.
+    int Mark() const { return jobEnds; }
+    EOutcome Wait(int mark);
     bool Pump(const std::function<bool()>& done, int timeoutMs);
     void BeginJob();
-    bool LoggedInJob(const std::string& text) const;
-    static bool IsDownloadStep(const std::string& text);
-    std::vector<int> FailedWrites(const std::vector<SCmdItem>& values) const;
+    // The values the latest read gave (codes IPR to TLK, empty values left out).
+    std::map<int, std::string> ReadValues() const;
+    // The records of list whose write the latest job did not get through.
+    std::vector<int> FailedWrites(const std::vector<SCmdItem>& list) const;
 
     SPortOptions options;
     CReporter& reporter;
@@ -143,17 +152,20 @@ class CSession : private IEngineHost {
     bool showProgress = true;
 
     // Host state, touched only on this thread (the engine calls the host on its window thread).
-    std::map<int, std::string> values;
+    // What the pages would hold: the values a write hands over, and what a download's backup
+    // and restore go through.
+    CParamSet pages;
     std::vector<SCmdItem> toWrite;
     std::vector<int> unsaved;
-    // A download with the restart step backs the module up first: the pages it reads from are
-    // the values its backup reads gave.
+    bool writing = false;
     bool flashing = false;
-    bool flashDiffered = false; // the check offered the restore
+    bool flashDiffered = false; // the check asked for the restore
+    SJobResult lastResult;
+    bool downloadEnded = false;
+    std::string rawReply;
     std::vector<SNode> nodes;
-    std::vector<std::string> jobLog; // log lines of the running job
     std::string softVersion, bootVersion, progressLabel, progressDetail;
-    bool linkKeyHidden = false, progressShown = false, vanished = false;
+    bool linkKeyHidden = false, progressShown = false, vanished = false, jobStarted = false;
     int progressMax = 100;
-    int jobEnds = 0, endSearches = 0, retriesLeft = 0;
+    int jobEnds = 0, retriesLeft = 0;
 };

@@ -257,5 +257,5 @@ void CCmdConfigDialog::ChooseImage(const QString& path) {
 void CCmdConfigDialog::OnUpgrade() {
     // Not refused here while a job runs: the engine refuses a second request with its reason.
     if (!link) return;
-    link->UpgradeRequest(imagePath.toStdString() + (restartBox->isChecked() ? ",1" : ",0"));
+    link->UpgradeRequest({imagePath.toStdString(), restartBox->isChecked()});
 }

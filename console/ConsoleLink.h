@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JobResult.h"
+
 #include <cstdint>
 #include <string>
 
@@ -17,6 +19,6 @@ class IConsoleLink {
     // Raw mode: while 1 the receive dispatcher only logs what arrives.
     virtual int RawMode() const = 0;
     virtual void SetRawMode(int value) = 0;
-    // Starts the firmware download: "image path,restart flag".
-    virtual void UpgradeRequest(const std::string& text) = 0;
+    // Starts the firmware download of an image, with or without the restart step.
+    virtual void UpgradeRequest(const SUpgradeRequest& request) = 0;
 };

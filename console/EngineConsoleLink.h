@@ -14,7 +14,7 @@ class CEngineConsoleLink final : public IConsoleLink {
     void SetAbortEntry() override { engine.SetAbortEntry(); }
     int RawMode() const override { return engine.RawMode(); }
     void SetRawMode(int value) override { engine.SetRawMode(value); }
-    void UpgradeRequest(const std::string& text) override { engine.OnUpgradeRequest(0, text); }
+    void UpgradeRequest(const SUpgradeRequest& request) override { engine.RequestUpgrade(request); }
 
   private:
     CEngine& engine;

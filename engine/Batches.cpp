@@ -55,6 +55,7 @@ void CEngine::LoadParams(int noPrompt) {
     curWrite = 0;
     for (int code : LocalLoadOrder())
         QueueText(FindParam(code)->readCmd, code, 0);
+    BeginResult(JOB_LOAD);
     ShowJobProgress(213);
     abortEntry = 1;
     PostWorker(WM_CMD_START, LM_AT, noPrompt);
@@ -100,6 +101,7 @@ bool CEngine::SaveParams() {
     }
     if (pendingQueue.IsEmpty()) return false;
     QueueText("AT+SAV", PT_SAV, 1);
+    BeginResult(JOB_SAVE);
     ShowJobProgress(214);
     abortEntry = 1;
     PostWorker(WM_CMD_START, LM_AT, 0);
@@ -119,6 +121,7 @@ void CEngine::QueueModuleCommand(const char* text, int code) {
     const auto job = BeginJobBuild();
     ClearQueues();
     QueueText(text, code, 0);
+    BeginResult(JOB_COMMAND);
     abortEntry = 1;
     PostWorker(WM_CMD_START, LM_AT, 0);
 }
@@ -132,11 +135,15 @@ int CEngine::OnCmdResult(int result, int code) {
     host.StepProgress(host.GetProgressMax() - pendingQueue.GetCount());
     if (sentQueue.IsEmpty()) return 0;
     const SCmdItem record = sentQueue.Front();
+    NoteOutcome(result, code);
     if (result == 0) {
         if (ReportStatus(record, 0) == 1) failedQueue.Push(record);
         sentQueue.Pop();
     } else if (result == 1) {
-        if (record.type == PT_FAC) LoadParams();
+        if (record.type == PT_FAC) {
+            keepResult = true; // the read-back belongs to the reset's result
+            LoadParams();
+        }
         ReportStatus(record, 1);
         if (curWrite == 1) {
             RememberWrittenValue(record);
@@ -147,13 +154,14 @@ int CEngine::OnCmdResult(int result, int code) {
     if (pendingQueue.IsEmpty()) {
         if (failedQueue.IsEmpty()) {
             ReleaseJobLock();
+            EndJob(JE_COMPLETE);
             AfterBatch(true);
             return 1;
         }
-        const int answer = host.CustomMessageBox(Text(curWrite == 0 ? 209 : 210), MB_STYLE_YESNO);
+        const bool retry = host.Ask({curWrite == 0 ? Q_RETRY_READS : Q_RETRY_WRITES});
         // The port may have gone while the prompt was open: then there is no worker to retry
         // with, and the answer starts nothing.
-        if (answer == MB_RESULT_YES && serial.IsOpen() && !closing) {
+        if (retry && serial.IsOpen() && !closing) {
             const auto job = BeginJobBuild();
             pendingQueue.TakeAll(failedQueue);
             failedQueue.Clear();
@@ -164,6 +172,7 @@ int CEngine::OnCmdResult(int result, int code) {
         } else {
             host.StepProgress(host.GetProgressMax());
             ReleaseJobLock();
+            EndJob(JE_FAILURES);
             AfterBatch(false);
         }
     }
@@ -179,6 +188,7 @@ std::string CEngine::GetPageValue(int code) {
 void CEngine::RememberWrittenValue(const SCmdItem& record) {
     const std::string v = GetPageValue(record.type);
     if (linkMode == LM_API) {
+        if (jobOpen) jobResult.Set(record.type, PO_WRITTEN, v);
         if (SCmdResult* stored = apiResults.FindAny(record.type)) {
             if (!v.empty()) {
                 if (stored->values.empty())
@@ -193,6 +203,7 @@ void CEngine::RememberWrittenValue(const SCmdItem& record) {
     }
     // The entry the comparison of the next save reads: the first with a value. Entries without
     // values (a reply that came in pieces leaves some) never decide a comparison.
+    if (jobOpen) jobResult.Set(record.type, PO_WRITTEN, v);
     if (SCmdResult* stored = atResults.Find(record.type)) {
         if (!v.empty()) stored->values[0] = v;
     } else {

@@ -108,8 +108,25 @@ bool SParamSet::Ok() const {
     return true;
 }
 
+std::vector<SParamSetProblem> SParamSet::NotOffered(const std::vector<int>& codes) const {
+    std::vector<SParamSetProblem> out;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int code = values[i].type;
+        if (std::find(codes.begin(), codes.end(), code) == codes.end() || ValueAccepted(code, values[i].values[0]))
+            continue;
+        const std::string key = FindParam(code)->mnemonic;
+        std::string text = TextPrintf(TXT_VALUE_OUT_OF_RANGE, path.c_str(), lines[i], key.c_str(),
+                                      values[i].values[0].c_str(), AcceptedValuesText(code).c_str());
+        // A set that is no file of its own has no place to name.
+        if (path.empty() && text.find(key + "=") != std::string::npos) text = text.substr(text.find(key + "="));
+        out.push_back({lines[i], text});
+    }
+    return out;
+}
+
 SParamSet ReadParamSet(const std::string& path) {
     SParamSet set;
+    set.path = path;
     std::vector<SProfileEntry> entries;
     bool found = false;
     std::string error;
@@ -137,7 +154,7 @@ SParamSet ReadParamSet(const std::string& path) {
                 {e.line, TextPrintf(TXT_PARAMETER_IGNORED, path.c_str(), e.line, e.key.c_str()), false});
             continue;
         }
-        if (!ValueAccepted(info->code, e.value)) {
+        if (!ValueInModuleRange(info->code, e.value)) {
             set.problems.push_back({e.line, TextPrintf(TXT_VALUE_OUT_OF_RANGE, path.c_str(), e.line,
                                                    info->mnemonic, e.value.c_str(),
                                                    AcceptedValuesText(info->code).c_str())});
@@ -150,7 +167,7 @@ SParamSet ReadParamSet(const std::string& path) {
     std::sort(known.begin(), known.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [code, entry] : known) {
         const SParamInfo* info = FindParam(code);
-        if (!info->writePrefix || code == PT_TLK || !ValueAccepted(code, entry->value)) continue;
+        if (!info->writePrefix || code == PT_TLK || !ValueInModuleRange(code, entry->value)) continue;
         set.values.push_back(SCmdResult{code, {entry->value}});
         set.lines.push_back(entry->line);
     }

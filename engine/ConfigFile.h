@@ -66,13 +66,18 @@ struct SParamSetProblem {
 
 // A parameter set file read for a write to a module: the values in code order 6 to 40 (as import
 // applies them) with the line of each, and every problem: a file that cannot be read or holds no
-// [CONFIG] section with a known key (not a parameter set), an unknown key, a value the pages
-// would not offer, a key that stands twice. Read-only keys (MID, NCD) and the link key (TLK, as
-// import ignores it) are notices. Ok() is true when no problem is fatal.
+// [CONFIG] section with a known key (not a parameter set), an unknown key, a value no module
+// holds, a key that stands twice. Read-only keys (MID, NCD) and the link key (TLK, as import
+// ignores it) are notices. Ok() is true when no problem is fatal. A value a module holds but the
+// pages do not offer (pin D4 in mode 1) is kept: it is refused only where it differs from the
+// module's (NotOffered), as a file read from that module must write back cleanly.
 struct SParamSet {
+    std::string path;
     std::vector<SCmdResult> values;
     std::vector<int> lines;
     std::vector<SParamSetProblem> problems;
     bool Ok() const;
+    // The out-of-range problem of each of codes whose value in the set the pages do not offer.
+    std::vector<SParamSetProblem> NotOffered(const std::vector<int>& codes) const;
 };
 SParamSet ReadParamSet(const std::string& path);

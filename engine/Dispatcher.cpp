@@ -27,7 +27,10 @@ int CEngine::DispatchChunk(const uint8_t* chunk, int n) {
     rxGeneration = replyEvent.Generation();
     lastRxNs = std::chrono::steady_clock::now().time_since_epoch().count();
     if (displayPacket) LogReceivedPacket(chunk, n);
-    if (rawMode) return 0;
+    if (rawMode) {
+        host.RawReceived(chunk, n);
+        return 0;
+    }
 
     switch (linkMode.load()) {
     case LM_ENTERING:
@@ -104,6 +107,7 @@ void CEngine::DispatchAt(const uint8_t* chunk, int n) {
             DebugTrace("[WARN]", "Reply value of type %d refused (%zu bytes)", int(result.type),
                        result.values[0].size());
             code = REPLY_ERROR;
+            failNext = PO_FAILED;
             result.values.clear();
         }
         if (code == REPLY_ERROR || code == REPLY_DONE || code == REPLY_RECORD) {
@@ -120,6 +124,7 @@ void CEngine::DispatchAt(const uint8_t* chunk, int n) {
         if (curWrite == 0) {
             ApplyResult(result);
             atResults.Append(result);
+            NoteReadValue(result);
             for (const SCmdResult& more : extra.more) {
                 ApplyResult(more);
                 atResults.Append(more);
@@ -201,6 +206,8 @@ void CEngine::DispatchApi(const uint8_t* chunk, int n) {
         // answer to an earlier request, or one too short to name its parameter, changes nothing.
         if (!AnswersRemoteCommand(raw, length, frame.type)) {
             AppendLog(FormatText(TXT_LATE_REPLY, {DescribeRemoteReply(raw, length)}));
+            const SParamResult* missed = jobOpen ? jobResult.Find(frame.type) : nullptr;
+            if (missed && missed->outcome == PO_NO_ANSWER) jobResult.Set(frame.type, PO_LATE);
             continue;
         }
         SCmdResult result;
@@ -211,6 +218,7 @@ void CEngine::DispatchApi(const uint8_t* chunk, int n) {
         if (curWrite == 0) {
             ApplyResult(result);
             apiResults.Append(result);
+            NoteReadValue(result);
         }
         OnCmdResult(frame.success, frame.type);
         AnswerWait();

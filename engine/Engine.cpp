@@ -113,6 +113,7 @@ void CEngine::PortVanished() {
     const std::string device = serial.DevicePath();
     if (host.IsProgressShown()) host.StepProgress(host.GetProgressMax());
     ClosePort();
+    EndJob(JE_PORT_GONE);
     host.AppendLog(FormatText(TXT_PORT_VANISHED, {device}));
     StopUpgrade(TXT_DOWNLOAD_PORT_GONE);
     host.SetJobRunning(false);
@@ -161,6 +162,7 @@ void CEngine::PostWorker(int message, int wParam, int lParam) {
 std::unique_lock<std::recursive_mutex> CEngine::BeginJobBuild() {
     std::unique_lock<std::recursive_mutex> g(jobLock);
     ++jobSerial;
+    rawPayload.clear(); // a raw command the new job supersedes is never sent
     return g;
 }
 
@@ -184,11 +186,15 @@ void CEngine::CommandWorker() {
             if (msg.message == WM_CMD_START && msg.job == jobSerial.load()) {
                 job = msg.job;
                 firstOfJob = true;
-                if (IntoAtMode(msg.wParam, msg.lParam))
+                if (IntoAtMode(msg.wParam, msg.lParam)) {
                     active = true;
-                else
-                    ui.Post([this] {
-                        if (!closing) OnEnterFailed(1);
+                    SendRawAfterEntry(job);
+                } else
+                    ui.Post([this, job] {
+                        if (closing) return;
+                        // The entry of a job a newer one superseded ends no result but its own.
+                        if (job == jobSerial.load()) EndJob(JE_NO_ENTRY);
+                        OnEnterFailed(1);
                     });
             }
         }
@@ -222,6 +228,7 @@ void CEngine::CommandWorker() {
                 const int type = record.type;
                 SendToUi([this, type] {
                     NoteUnanswered(type);
+                    failNext = PO_NO_ANSWER;
                     OnCmdResult(0, type);
                 });
                 // Its answer may still come: let it arrive (the dispatcher drops it, nothing is
@@ -389,6 +396,7 @@ void CEngine::OnJobAbort() {
     ui.StopTimer(kHandshakeTimer);
     replyEvent.Abort();
     host.SetJobRunning(false);
+    EndJob(JE_ABORTED);
 }
 
 void CEngine::OnEnterFailed(int wParam) {

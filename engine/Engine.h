@@ -3,6 +3,7 @@
 #include "CmdQueue.h"
 #include "CmdResult.h"
 #include "EngineHost.h"
+#include "JobResult.h"
 #include "Messages.h"
 #include "PendingWrites.h"
 #include "ReplyEvent.h"
@@ -79,10 +80,15 @@ class CEngine : private ISerialOwner {
     // The console's raw mode: received bytes are only logged.
     int RawMode() const { return rawMode.load(); }
     void SetRawMode(int value) { rawMode = value; }
-    // WM_UPGRADE_REQUEST; text: image path, comma, restart flag (the text after the last comma,
-    // so that a comma in the path stays part of it). Refused while an upgrade runs, and for an
-    // image that cannot go whole (empty, or over kMaxImageBytes).
-    void OnUpgradeRequest(int wParam, const std::string& text);
+    // Raw command: with enter, the module is first put into its configuration state (as a job
+    // does, the Config Mode deciding after three attempts); then the bytes go out in raw mode and
+    // what comes back arrives as RawReceived events. The job ends (JOB_RAW) once the bytes were
+    // written, or with JE_NO_ENTRY. False when nothing could be started (the log says why).
+    bool SendRaw(const uint8_t* bytes, int count, bool enter);
+    // The firmware download of an image, with or without the restart step. Refused while an
+    // upgrade runs, and for an image that cannot go whole (empty, or over kMaxImageBytes). It
+    // ends with a JOB_DOWNLOAD result.
+    void RequestUpgrade(const SUpgradeRequest& request);
     // From a request to the enable reply, an abort, a failed entry or restart, a close, or the
     // start of another job: the restart, the handshake or the transfer runs.
     bool UpgradeInProgress() const;
@@ -107,6 +113,8 @@ class CEngine : private ISerialOwner {
     const CTransferTelemetry& Telemetry() const { return telemetry; }
     // The parameter set file of the latest backup before a download ("" when none was written).
     const std::string& BackupPath() const { return backupPath; }
+    // How far the running or latest download came (the JOB_DOWNLOAD result as it stands).
+    const SDownloadResult& Download() const { return download; }
 
     // ---- Packet display switches of the log pane (any thread) ----
     bool DisplayPacket() const { return displayPacket.load() != 0; }
@@ -187,6 +195,20 @@ class CEngine : private ISerialOwner {
     void RememberWrittenValue(const SCmdItem& record);
     void UpdateRemoteNodeAddress(const SCmdItem& record);
     void QueueSaveForRetry();
+
+    // ---- Job results (JobResults.cpp; UI) ----
+    // A job begins: its result starts empty (a factory reset's read-back keeps the reset's).
+    void BeginResult(EJobKind kind, int node = -1);
+    // The outcome of a command's result (result 0 failed: failNext says how).
+    void NoteOutcome(int result, int code);
+    // A value read for the running job.
+    void NoteReadValue(const SCmdResult& result);
+    // The job ends: JobEnded goes to the host once the reply being handled has reached the pages.
+    void EndJob(EJobEnd end);
+    // The download ended (EndUpgrade): its JOB_DOWNLOAD result.
+    void EndDownload(EJobEnd end);
+    // The worker entered the configuration state for a raw command: it writes the bytes.
+    void SendRawAfterEntry(unsigned job);
 
     // ---- Replies to pages (ApplyReplies.cpp; UI, ReportStatus also on the worker) ----
     int ReportStatus(const SCmdItem& record, int result);
@@ -321,6 +343,17 @@ class CEngine : private ISerialOwner {
     uint32_t blockAddress = 0;
     uint32_t handshakeCount = 0;
     bool upgradeRunning = false; // see UpgradeInProgress
+
+    // The running job's result (window thread only). failNext: what a failed result means, set
+    // by who delivers it (a time-out, a garbled reply); an answered error by default.
+    SJobResult jobResult;
+    bool jobOpen = false;
+    bool keepResult = false; // a factory reset's read-back goes on in the reset's result
+    EParamOutcome failNext = PO_REFUSED;
+    SDownloadResult download;
+    bool downloadAborted = false;
+    // A raw command's bytes, written by the worker once the module entered (under jobLock).
+    std::vector<uint8_t> rawPayload;
 
     // The download transaction (UpgradeTransaction.cpp; window thread only, upgradePhase is read
     // from any thread).

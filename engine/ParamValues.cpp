@@ -51,14 +51,30 @@ bool Offered(const SRange& r, unsigned v) {
 }
 } // namespace
 
-bool ValueAccepted(int code, const std::string& text) {
-    const SRange* r = FindRange(code);
-    if (!r) return false;
+namespace {
+bool Accepted(int code, const std::string& text, bool listsOnly) {
+    const SRange* found = FindRange(code);
+    if (!found) return false;
+    SRange wide = *found;
+    if (!listsOnly && wide.allowed) {
+        wide.max = 5; // every pin mode from disabled to pulse counting
+        wide.allowed = 0;
+    }
+    const SRange* r = &wide;
     if (r->key) return text.size() == 32 && IsHexText(text) && text.find(' ') == std::string::npos;
     // Plain decimal digits, at most five after leading zeros: nothing beyond 16 bits wraps.
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
     const std::string_view digits = std::string_view(text).substr(std::min(text.find_first_not_of('0'), text.size() - 1));
     return digits.size() <= 5 && Offered(*r, static_cast<unsigned>(DecimalValue(digits)));
+}
+} // namespace
+
+bool ValueAccepted(int code, const std::string& text) {
+    return Accepted(code, text, true);
+}
+
+bool ValueInModuleRange(int code, const std::string& text) {
+    return Accepted(code, text, false);
 }
 
 std::string AcceptedValuesText(int code) {

@@ -9,6 +9,9 @@
 // True when text is a value the pages could give for code. Codes without a rule (versions, MAC,
 // network address, commands) take no value.
 bool ValueAccepted(int code, const std::string& text);
+// True when text is a value a module can hold for code, whether or not a page's list offers it
+// (pin D3 in mode 1, say): the pin modes 0 to 5 on every pin, otherwise as ValueAccepted.
+bool ValueInModuleRange(int code, const std::string& text);
 // What a value of code must be, for messages: "0 to 2", "0 to 65531 or 65535",
 // "0, 2, 3, 4 or 5", "32 hexadecimal digits"; "" for a code without a rule.
 std::string AcceptedValuesText(int code);

@@ -40,11 +40,13 @@ int CEngine::OnNodeAction(int action, long value) {
         ClearQueues();
         QueueText("AT+NCD?", PT_NCD, 0);
         QueueText("AT+NWS", PT_NWS, 0);
+        BeginResult(JOB_SEARCH);
         PostWorker(WM_CMD_START, LM_AT, 1);
         break;
     case NA_READ:
         remoteNode = node;
         BuildRemoteRead(remoteNode);
+        BeginResult(JOB_REMOTE_READ, node);
         ShowJobProgress(213);
         PostWorker(WM_CMD_START, LM_API, 0);
         host.SetJobRunning(true);
@@ -53,6 +55,7 @@ int CEngine::OnNodeAction(int action, long value) {
         remoteNode = node;
         BuildRemoteWrite(remoteNode);
         if (!pendingQueue.IsEmpty()) {
+            BeginResult(JOB_REMOTE_WRITE, node);
             ShowJobProgress(214);
             PostWorker(WM_CMD_START, LM_API, 0);
             host.SetJobRunning(true);
@@ -60,10 +63,12 @@ int CEngine::OnNodeAction(int action, long value) {
         break;
     case NA_RESTART:
         BuildRemoteRestart(node);
+        BeginResult(JOB_REMOTE_COMMAND, node);
         PostWorker(WM_CMD_START, LM_API, 0);
         break;
     case NA_FACTORY:
         BuildRemoteFactory(node);
+        BeginResult(JOB_REMOTE_COMMAND, node);
         PostWorker(WM_CMD_START, LM_API, 0);
         break;
     case NA_IMPORT:

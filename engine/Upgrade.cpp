@@ -51,21 +51,20 @@ void CEngine::CloseImage() {
     }
 }
 
-void CEngine::OnUpgradeRequest(int wParam, const std::string& text) {
-    if (wParam != 0) return;
-    // The flag is the text after the last comma: a comma in the file name stays in the path.
-    const std::size_t comma = text.rfind(',');
-    const std::string path = comma == std::string::npos ? text : text.substr(0, comma);
-    const long long restart = comma == std::string::npos ? 0 : DecimalValue(text.substr(comma + 1));
+void CEngine::RequestUpgrade(const SUpgradeRequest& request) {
+    const std::string& path = request.path;
     // The download in progress reads its image and sends from its queue: a second request must
     // neither reopen the one nor rebuild the other.
     if (UpgradeInProgress()) {
         host.AppendLog(Text(TXT_UPGRADE_BUSY));
         return;
     }
+    download = SDownloadResult();
+    downloadAborted = false;
     if (!serial.IsOpen()) {
         host.AppendLog(Text(138));
         ui.StopTimer(kHandshakeTimer);
+        EndDownload(JE_FAILURES);
         return;
     }
     CloseImage();
@@ -77,21 +76,22 @@ void CEngine::OnUpgradeRequest(int wParam, const std::string& text) {
     if (!imageFile) {
         if (fd >= 0) close(fd);
         host.AppendLog(reason.empty() ? Text(277) : Text(277) + " " + reason);
+        EndDownload(JE_FAILURES);
         return;
     }
     // A larger image would be cut at the area's end and an empty one would leave the handshake
     // waiting: both are refused before the module is touched.
     if (!CheckImageSize(path)) {
         CloseImage();
+        EndDownload(JE_FAILURES);
         return;
     }
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     imageBytes = ec ? 0 : static_cast<long>(std::min<std::uintmax_t>(size, kAddressLimit / 16 * kBlockBytes));
-    bool withRestart = restart != 0;
-    if (withRestart && bootLoaderLeft &&
-        host.CustomMessageBox(Text(TXT_RECOVER_PROMPT), MB_STYLE_YESNO) == MB_RESULT_YES) {
-        host.AppendLog(Text(TXT_RECOVER_STARTED));
+    bool withRestart = request.restart;
+    if (withRestart && bootLoaderLeft && host.Ask({Q_RECOVER})) {
+        host.AppendStep(Text(TXT_RECOVER_STARTED));
         withRestart = false;
     }
     // One job from here to its end: every step of it runs with the controls locked.
@@ -204,8 +204,9 @@ void CEngine::OnUpgradeReply(const SApiResult& reply) {
         if (!ui.IsTimerRunning(kHandshakeTimer)) break;
         ui.StopTimer(kHandshakeTimer);
         bootLoaderLeft = true;
+        download.handshakeAnswered = true;
         OnUpgradeStep(2);
-        host.AppendLog(Text(275));
+        host.AppendStep(Text(275));
         break;
     case 0x814D: // block written
         host.StepProgress(host.GetProgressMax() - pendingQueue.GetCount());
@@ -214,7 +215,8 @@ void CEngine::OnUpgradeReply(const SApiResult& reply) {
         break;
     case 0x834D: // image enabled
         upgradeRunning = false;
-        host.AppendLog(Text(273));
+        download.transferred = true;
+        host.AppendStep(Text(273));
         host.StepProgress(host.GetProgressMax() - pendingQueue.GetCount());
         replyEvent.Set();
         OnImageEnabled();

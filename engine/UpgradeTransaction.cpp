@@ -24,7 +24,7 @@ void CEngine::BeginBackup() {
     upgradePhase = UP_BACKUP;
     backupValues.clear();
     backupPath.clear();
-    host.AppendLog(Text(TXT_BACKUP_READING));
+    host.AppendStep(Text(TXT_BACKUP_READING));
     // Three escape attempts at most: a module that does not answer may sit in its boot loader,
     // and is then offered the download without the restart step.
     TransactionLoad(1);
@@ -61,12 +61,13 @@ bool CEngine::WriteBackup() {
         }
     }
     if (!error.empty()) {
-        host.AppendLog(TextPrintf(TXT_BACKUP_FAILED, error.c_str()));
+        host.AppendStep(TextPrintf(TXT_BACKUP_FAILED, error.c_str()));
         return false;
     }
     backupValues = values;
     backupPath = path;
-    host.AppendLog(TextPrintf(TXT_BACKUP_WRITTEN, path.c_str()));
+    download.backupPath = path;
+    host.AppendStep(TextPrintf(TXT_BACKUP_WRITTEN, path.c_str()));
     return true;
 }
 
@@ -83,7 +84,7 @@ void CEngine::OnUpgradeBatchDone(bool complete) {
     switch (upgradePhase) {
     case UP_BACKUP:
         if (!complete) {
-            host.AppendLog(Text(TXT_BACKUP_INCOMPLETE));
+            host.AppendStep(Text(TXT_BACKUP_INCOMPLETE));
             EndUpgrade();
         } else if (!WriteBackup()) {
             EndUpgrade();
@@ -105,7 +106,8 @@ void CEngine::OnUpgradeBatchDone(bool complete) {
         break;
     case UP_VERIFY: {
         const int left = LogDifferencesFromBackup();
-        host.AppendLog(left == 0 ? Text(TXT_RESTORE_VERIFIED)
+        download.restoreVerified = left == 0;
+        host.AppendStep(left == 0 ? Text(TXT_RESTORE_VERIFIED)
                                  : TextPrintf(TXT_RESTORE_INCOMPLETE, left));
         EndUpgrade();
         break;
@@ -124,8 +126,8 @@ bool CEngine::OnUpgradeEntryFailed() {
     case UP_BACKUP:
         // No answer in the application: a module left in its boot loader (for example by a
         // download broken off in an earlier session) still takes a download without the restart.
-        if (host.CustomMessageBox(Text(TXT_RECOVER_UNREACHED_PROMPT), MB_STYLE_YESNO) == MB_RESULT_YES) {
-            host.AppendLog(Text(TXT_RECOVER_STARTED));
+        if (host.Ask({Q_RECOVER_UNREACHED})) {
+            host.AppendStep(Text(TXT_RECOVER_STARTED));
             upgradePhase = UP_DOWNLOAD;
             OnUpgradeStep(1);
         } else {
@@ -134,7 +136,7 @@ bool CEngine::OnUpgradeEntryFailed() {
         return true;
     case UP_CHECK:
         bootLoaderLeft = true;
-        host.AppendLog(Text(TXT_APP_NOT_BACK));
+        host.AppendStep(Text(TXT_APP_NOT_BACK));
         EndUpgrade();
         return true;
     case UP_DOWNLOAD:
@@ -149,10 +151,11 @@ bool CEngine::OnUpgradeEntryFailed() {
 
 void CEngine::OnUpgradeAborted() {
     if (upgradePhase == UP_NONE) return;
+    downloadAborted = true;
     if (upgradePhase == UP_CHECK && configEntered == 1 && linkMode == LM_ENTERING) {
         // The check's entry was given up: the new firmware never answered.
         bootLoaderLeft = true;
-        host.AppendLog(Text(TXT_APP_NOT_BACK));
+        host.AppendStep(Text(TXT_APP_NOT_BACK));
         EndUpgrade();
         return;
     }
@@ -161,13 +164,13 @@ void CEngine::OnUpgradeAborted() {
 
 void CEngine::StopUpgrade(int causeText) {
     if (upgradePhase == UP_NONE) return;
-    if (causeText) host.AppendLog(Text(causeText));
+    if (causeText) host.AppendStep(Text(causeText));
     if (upgradePhase >= UP_WAIT_APP)
-        host.AppendLog(Text(TXT_CHECK_UNFINISHED));
+        host.AppendStep(Text(TXT_CHECK_UNFINISHED));
     else if (bootLoaderLeft)
-        host.AppendLog(Text(TXT_LEFT_IN_BOOT));
+        host.AppendStep(Text(TXT_LEFT_IN_BOOT));
     else
-        host.AppendLog(Text(TXT_NOTHING_DOWNLOADED));
+        host.AppendStep(Text(TXT_NOTHING_DOWNLOADED));
     // No handshake or transfer of it goes on.
     ui.StopTimer(kHandshakeTimer);
     upgradeRunning = false;
@@ -177,6 +180,8 @@ void CEngine::StopUpgrade(int causeText) {
 
 void CEngine::EndUpgrade() {
     ui.StopTimer(kAppStartTimer);
+    if (upgradePhase != UP_NONE)
+        EndDownload(downloadAborted ? JE_ABORTED : download.transferred ? JE_COMPLETE : JE_FAILURES);
     // A backup stays for the download that recovers a broken one; a finished check used it up.
     if (upgradePhase >= UP_CHECK) backupValues.clear();
     const bool ended = upgradePhase != UP_NONE;
@@ -199,9 +204,9 @@ void CEngine::OnTransferBlockDone() {
 
 void CEngine::OnImageEnabled() {
     bootLoaderLeft = false;
-    host.AppendLog(telemetry.TotalsText());
+    host.AppendStep(telemetry.TotalsText());
     upgradePhase = UP_WAIT_APP;
-    host.AppendLog(Text(TXT_WAITING_FOR_APP));
+    host.AppendStep(Text(TXT_WAITING_FOR_APP));
     host.SetJobRunning(true); // the controls stay locked until the check has read the module
     ui.StartTimer(kAppStartTimer, timings.appStartMs, [this] {
         ui.StopTimer(kAppStartTimer);
@@ -229,37 +234,39 @@ std::vector<SCmdItem> CEngine::RestorableBackup() const {
 int CEngine::LogDifferencesFromBackup() {
     const std::vector<SParamDifference> diffs = CompareParamSets(RestorableBackup(), PageValues());
     if (diffs.empty()) return 0;
-    host.AppendLog(TextPrintf(TXT_PARAMS_DIFFER, static_cast<int>(diffs.size())));
+    host.AppendStep(TextPrintf(TXT_PARAMS_DIFFER, static_cast<int>(diffs.size())));
     for (const SParamDifference& d : diffs)
-        host.AppendLog(TextPrintf(TXT_PARAM_DIFFERENCE, ParamCaption(d.code).c_str(), d.before.c_str(),
+        host.AppendStep(TextPrintf(TXT_PARAM_DIFFERENCE, ParamCaption(d.code).c_str(), d.before.c_str(),
                               d.now.c_str()));
     return static_cast<int>(diffs.size());
 }
 
 void CEngine::FinishCheck() {
     const SCmdResult* version = atResults.Find(PT_SOFT_VERSION);
-    host.AppendLog(TextPrintf(TXT_APP_BACK, version ? TrimLineEnds(version->values[0]).c_str() : ""));
+    download.appBack = true;
+    host.AppendStep(TextPrintf(TXT_APP_BACK, version ? TrimLineEnds(version->values[0]).c_str() : ""));
     if (backupValues.empty()) {
         EndUpgrade();
         return;
     }
     const int differing = LogDifferencesFromBackup();
     if (differing == 0) {
-        host.AppendLog(TextPrintf(TXT_PARAMS_EQUAL, static_cast<int>(RestorableBackup().size())));
+        host.AppendStep(TextPrintf(TXT_PARAMS_EQUAL, static_cast<int>(RestorableBackup().size())));
         EndUpgrade();
         return;
     }
-    if (host.CustomMessageBox(TextPrintf(TXT_RESTORE_PROMPT, differing), MB_STYLE_YESNO) == MB_RESULT_YES) {
+    download.differed = true;
+    if (host.Ask({Q_RESTORE, differing})) {
         RestoreBackup();
     } else {
-        host.AppendLog(TextPrintf(TXT_RESTORE_DECLINED, backupPath.c_str()));
+        host.AppendStep(TextPrintf(TXT_RESTORE_DECLINED, backupPath.c_str()));
         EndUpgrade();
     }
 }
 
 void CEngine::RestoreBackup() {
     upgradePhase = UP_RESTORE;
-    host.AppendLog(Text(TXT_RESTORING));
+    host.AppendStep(Text(TXT_RESTORING));
     // Through the pages and the save batch: only what differs from the values just read is
     // written, then saved; the read-back that follows verifies it.
     for (const SCmdItem& v : RestorableBackup())

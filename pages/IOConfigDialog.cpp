@@ -3,6 +3,7 @@
 #include "LimitEdit.h"
 #include "PageValues.h"
 #include "ParamCatalogue.h"
+#include "ParamSet.h"
 #include "ParseDecimal.h"
 #include "UiText.h"
 
@@ -15,17 +16,10 @@
 namespace {
 // The string of each work mode value.
 constexpr int kModeText[] = {199, 200, 201, 202, 203, 204};
-// D4 and D3 have pulse counting and no ADC; D2, D1 and D0 have ADC and no pulse counting.
-constexpr int kUpperPinModes[] = {CIOConfigDialog::WM_DISABLED, CIOConfigDialog::WM_DI,
-                                  CIOConfigDialog::WM_DO_LOW, CIOConfigDialog::WM_DO_HIGH,
-                                  CIOConfigDialog::WM_PULSE_COUNT};
-constexpr int kLowerPinModes[] = {CIOConfigDialog::WM_DISABLED, CIOConfigDialog::WM_ADC,
-                                  CIOConfigDialog::WM_DI, CIOConfigDialog::WM_DO_LOW,
-                                  CIOConfigDialog::WM_DO_HIGH};
-
+// The modes a pin's list offers and which of them sample at an interval are the parameter-set
+// model's: D4 and D3 have pulse counting and no ADC; D2, D1 and D0 have ADC and no pulse counting.
 bool HasInterval(int mode) {
-    return mode == CIOConfigDialog::WM_ADC || mode == CIOConfigDialog::WM_DI ||
-           mode == CIOConfigDialog::WM_PULSE_COUNT;
+    return CParamSet::PinModeHasInterval(mode);
 }
 
 constexpr const char* kPinCaption[] = {"Pin D0", "Pin D1", "Pin D2", "Pin D3", "Pin D4"};
@@ -48,9 +42,8 @@ QGroupBox* CIOConfigDialog::BuildPin(int io) {
     SPin& pin = pins[io];
     pin.group = new QGroupBox(UiCaption(kTemplateId, ID_PIN_GROUP + io, kPinCaption[io]), this);
     pin.mode = new QComboBox(pin.group);
-    const bool upper = io >= 3;
-    for (const int mode : upper ? kUpperPinModes : kLowerPinModes)
-        pin.mode->addItem(UiText(kModeText[mode]), mode);
+    for (int mode = WM_DISABLED; mode <= WM_PULSE_COUNT; ++mode)
+        if (CParamSet::Offered(PT_DM0 + io, std::to_string(mode))) pin.mode->addItem(UiText(kModeText[mode]), mode);
     pin.mode->setCurrentIndex(0);
     pin.interval = MakeNumberField(pin.group, PT_DT0 + io, 0, 65535);
     pin.interval->setText("0");

@@ -94,7 +94,7 @@ TEST_F(CliTest, BadParameterSetsAreRefusedWithTheirLineBeforeAnythingIsSent) {
     const std::vector<SCase> cases = {
         {"unknown.ini", "[CONFIG]\nPID=1\n\nXYZ=4\n", "unknown.ini, line 4: unknown parameter \"XYZ\"."},
         {"range.ini", "[CONFIG]\nCHA=27\n", "range.ini, line 2: CHA=27 is out of range (11 to 26)."},
-        {"pin.ini", "; pins\n[CONFIG]\nDM3=1\n", "pin.ini, line 3: DM3=1 is out of range (0, 2, 3, 4 or 5)."},
+        {"pin.ini", "; pins\n[CONFIG]\nDM3=6\n", "pin.ini, line 3: DM3=6 is out of range (0, 2, 3, 4 or 5)."},
         {"key.ini", "[CONFIG]\nKEY=0102\n", "key.ini, line 2: KEY=0102 is out of range (32 hexadecimal digits)."},
         {"empty.ini", "[CONFIG]\nNID=\n", "empty.ini, line 2: NID= is out of range (1 to 65527 or 65535)."},
         {"foreign.ini", "[Other]\nPID=1\n", "foreign.ini is not a parameter set"},
@@ -109,6 +109,67 @@ TEST_F(CliTest, BadParameterSetsAreRefusedWithTheirLineBeforeAnythingIsSent) {
         }
     }
     EXPECT_TRUE(Sim().ReceivedCommands().empty());
+}
+
+TEST_F(CliTest, AReadNamesTheParametersItDidNotGetAndPrintsTheRest) {
+    StartSims(1);
+    Sim().FailReads(PT_PID, true);       // answered "ERROR"
+    Sim().MuteCommands("AT+CHA?", true); // not answered at all
+    const SCliRun run = Run({"read", "--port", Port(), "--timeout", "200", "--retries", "0"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const auto failed = [](int code) { return Text(227) + ParamCaption(code) + Text(255); };
+    EXPECT_TRUE(Has(run.err, failed(PT_PID))) << run.err;
+    EXPECT_TRUE(Has(run.err, failed(PT_CHA))) << run.err;
+    EXPECT_FALSE(Has(run.err, failed(PT_TYP))) << run.err;
+    EXPECT_FALSE(Has(run.out, "\nPID=")) << run.out;
+    EXPECT_TRUE(Has(run.out, "\nTYP=" + Sim().LocalParam(PT_TYP) + "\n")) << run.out;
+}
+
+TEST_F(CliTest, WhatReadPrintsWritesBackWithoutAWrite) {
+    StartSims(1);
+    // Every IO mode on every pin (pin i in mode (i + k) mod 6 in state k; D3 and D4 in mode 1 and
+    // D0..D2 in mode 5 are modes the window's lists cannot show), a coordinator, a router and an
+    // end device with timer sleep, encryption off and on.
+    const char* kKey = "000102030405060708090A0B0C0D0E0F";
+    for (int k = 0; k < 6; ++k) {
+        for (int pin = 0; pin < 5; ++pin) {
+            Sim().SetLocalParam(PT_DM0 + pin, std::to_string((pin + k) % 6));
+            Sim().SetLocalParam(PT_DT0 + pin, std::to_string(10 * k + pin));
+        }
+        Sim().SetLocalParam(PT_TYP, std::to_string(k % 3));
+        if (k % 3 != 0) Sim().SetLocalParam(PT_NID, std::to_string(100 + k));
+        Sim().SetLocalParam(PT_SLE, k % 3 == 2 ? "2" : "0");
+        Sim().SetLocalParam(PT_SEC, k % 2 ? "1" : "0");
+        if (k % 2) Sim().SetLocalParam(PT_KEY, kKey);
+        const SCliRun read = Run({"read", "--port", Port(), "-q"});
+        ASSERT_EQ(read.exitCode, 0) << "state " << k << ": " << read.err;
+        const std::string file = WriteFile("state" + std::to_string(k) + ".ini", read.out);
+        Sim().ClearReceived();
+        const SCliRun write = Run({"write", file, "--port", Port(), "-q"});
+        EXPECT_EQ(write.exitCode, 0) << "state " << k << ": " << write.err << "\n" << read.out;
+        EXPECT_TRUE(Writes(Sim()).empty()) << "state " << k;
+    }
+}
+
+TEST_F(CliTest, AValueTheListsCannotShowIsRefusedOnlyWhereItWouldChangeTheModule) {
+    StartSims(1);
+    const std::string set = WriteFile("pin.ini", "; pins\n[CONFIG]\nDM4=1\nCHA=15\n");
+    const std::string message = "pin.ini, line 3: DM4=1 is out of range (0, 2, 3, 4 or 5).";
+    // The module holds pin D4 in mode 1: only the channel differs and is written.
+    Sim().SetLocalParam(PT_DM0 + 4, "1");
+    SCliRun run = Run({"write", set, "--port", Port(), "-q"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Writes(Sim()), (std::vector<std::string>{"AT+CHA=15", "AT+SAV"}));
+    // Another mode on the module: the file would change it to one the pages do not offer.
+    Sim().SetLocalParam(PT_DM0 + 4, "0");
+    Sim().ClearReceived();
+    for (const char* command : {"write", "diff"}) {
+        run = Run({command, set, "--port", Port()});
+        EXPECT_EQ(run.exitCode, 2) << command;
+        EXPECT_TRUE(Has(run.err, message)) << command << ": " << run.err;
+    }
+    EXPECT_TRUE(Writes(Sim()).empty());
+    EXPECT_EQ(Sim().LocalParam(PT_DM0 + 4), "0");
 }
 
 TEST_F(CliTest, ExitCodesOfUsagePortAndModuleFailures) {

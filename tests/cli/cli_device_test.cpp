@@ -167,6 +167,7 @@ TEST_F(CliTest, SendPrintsTheRawReply) {
     // The boot loader handshake in hex is answered in every state.
     const SCliRun hex = Run({"send", "--hex", "FE 01 4D 04 02 4A", "--port", Port(), "-q"});
     EXPECT_EQ(hex.exitCode, 0) << hex.err;
-    EXPECT_EQ(hex.out.rfind("FE ", 0), 0u) << hex.out;
+    // The handshake answer (0x844D); a noisy line may put stray bytes before it.
+    EXPECT_NE(hex.out.find("FE 01 4D 84"), std::string::npos) << hex.out;
     EXPECT_EQ(Run({"send", "--hex", "FG", "--port", Port()}).exitCode, 2);
 }

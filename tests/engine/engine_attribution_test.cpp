@@ -232,7 +232,7 @@ TEST_F(AttributionTest, IdleSetsTheEventAndRawModeSwallowsTheChunk) {
     EXPECT_TRUE(inside->replyEvent.Wait(0, idleMark));
 
     inside->rawMode = 1;
-    inside->displayPacket = 1;
+    engine->SetDisplayPacket(true);
     for (int mode : {LM_IDLE, LM_AT, LM_API}) {
         StartJob(mode, 0);
         SendAt("AT+PID?", PT_PID, 0);

@@ -52,7 +52,7 @@ TEST_F(EngineTest, RepeatedEscapeOkNeverAnswersACommand) {
     sim.FailReads(PT_NID, true);
     host.promptAnswer = MB_RESULT_NO;
     ASSERT_TRUE(Open());
-    inside->displayPacket = 1;
+    engine->SetDisplayPacket(true);
     for (int round = 0; round < 3; ++round) {
         host.log.clear();
         if (round < 2)
@@ -86,7 +86,7 @@ TEST_F(EngineTest, AnswerStillDueAfterAnAbortAnswersNothingInTheNextJob) {
     t.escapeMs = 300; // the slow module's escape answers come within the escape wait
     engine = std::make_unique<CEngine>(host, ui, t);
     ASSERT_TRUE(Open());
-    inside->displayPacket = 1;
+    engine->SetDisplayPacket(true);
     engine->LoadParams();
     ASSERT_TRUE(JobEnds());
     sim.SetLatency(60);
@@ -130,7 +130,7 @@ TEST_F(EngineTest, RetryAnsweredAfterThePortVanishedStartsNothing) {
 // (which would wait out a whole reply time).
 TEST_F(EngineTest, AbortRacingTheWorkerNeverSendsAnEmptyRecord) {
     ASSERT_TRUE(Open());
-    inside->displayPacket = 1;
+    engine->SetDisplayPacket(true);
     engine->LoadParams();
     ASSERT_TRUE(JobEnds());
     const long before = sim.LineBytes();

@@ -23,7 +23,7 @@ TEST_F(EngineTest, EntryNeedsTwoOkChunksAndCountsOneOkPerChunk) {
         RestartSim();
         sim.SetEscapeMode(c.escape);
         ASSERT_TRUE(Open());
-        inside->displayPacket = 1;
+        engine->SetDisplayPacket(true);
         inside->PostWorker(WM_CMD_START, LM_AT, 0);
         EXPECT_TRUE(PumpUntil([&] { return inside->linkMode == LM_AT; }));
         EXPECT_EQ(EscapesSent(host), c.escapes) << c.escape;
@@ -36,7 +36,7 @@ TEST_F(EngineTest, EntryNeedsTwoOkChunksAndCountsOneOkPerChunk) {
 TEST_F(EngineTest, SilentModuleFailsAfterThreeAttemptsWithCustomModeOrNoPrompt) {
     sim.SetEscapeMode(CSimulator::ESC_SILENT);
     ASSERT_TRUE(Open());
-    inside->displayPacket = 1;
+    engine->SetDisplayPacket(true);
     for (int noPrompt : {0, 1}) {
         host.log.clear();
         host.configModeIndex = noPrompt ? 0 : 1;
@@ -52,7 +52,7 @@ TEST_F(EngineTest, DefaultModeRetriesUntilAborted) {
     sim.SetEscapeMode(CSimulator::ESC_SILENT);
     host.configModeIndex = 0;
     ASSERT_TRUE(Open());
-    inside->displayPacket = 1;
+    engine->SetDisplayPacket(true);
     inside->PostWorker(WM_CMD_START, LM_AT, 0);
     ASSERT_TRUE(PumpUntil([&] { return EscapesSent(host) >= 6; }));
     EXPECT_TRUE(host.Logged(Text(222)));
@@ -90,7 +90,7 @@ TEST_F(EngineTest, FailedReadsArePromptedAndRetriedOnYes) {
         sim.ClearReceived();
     };
     ASSERT_TRUE(Open());
-    inside->displayPacket = 1;
+    engine->SetDisplayPacket(true);
     engine->LoadParams();
     ASSERT_TRUE(PumpUntil([&] { return host.prompts.size() == 1; }));
     EXPECT_EQ(host.prompts[0], Text(209));
@@ -117,7 +117,7 @@ TEST_F(EngineTest, UnansweredCommandFailsAfterTheReplyWait) {
     engine->SaveParams();
     ASSERT_TRUE(PumpUntil([&] { return host.prompts.size() == 1; }));
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    EXPECT_GE(waited, inside->timings.replyMs);
+    EXPECT_GE(waited, engine->Timings().replyMs);
     EXPECT_EQ(host.prompts[0], Text(210));
     EXPECT_TRUE(host.Logged("*Write PID Failed!"));
 }
@@ -179,7 +179,7 @@ TEST_F(EngineTest, AbortReleasesTheWaitOfTheCommandInFlight) {
         return false;
     }));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    EXPECT_LT(ms, inside->timings.replyMs / 2);
+    EXPECT_LT(ms, engine->Timings().replyMs / 2);
     EXPECT_FALSE(host.Logged("*Read Soft Version Failed!"));
     EXPECT_FALSE(host.Logged("*Read Soft Version Success!"));
 }

@@ -90,7 +90,7 @@ TEST_F(EngineTest, NetworkSearchWithSilentModuleEndsAfterThreeAttempts) {
     sim.SetEscapeMode(CSimulator::ESC_SILENT);
     host.configModeIndex = 0; // the search never prompts, whatever the mode
     ASSERT_TRUE(Open());
-    inside->displayPacket = 1;
+    engine->SetDisplayPacket(true);
     engine->OnNodeAction(NA_SEARCH, 0);
     ASSERT_TRUE(PumpUntil([&] { return host.Logged(Text(267)); }));
     EXPECT_EQ(host.Count("+++"), 3);
@@ -138,7 +138,7 @@ TEST_F(EngineTest, FirmwareDownloadWithAndWithoutRestart) {
         const auto path = portsDir / "fw.bin";
         const std::vector<uint8_t> image = WriteImage(path, 64 * 40 + 10);
         host.log.clear();
-        engine->OnUpgradeRequest(0, path.string() + "," + std::to_string(restart));
+        engine->RequestUpgrade({path.string(), restart != 0});
         ASSERT_TRUE(PumpUntil([&] { return host.Logged(Text(273)); }, 10000)) << restart;
         EXPECT_EQ(host.progressPos, host.progressMax);
         EXPECT_EQ(host.progressMax, 42);
@@ -157,7 +157,7 @@ TEST_F(EngineTest, UnansweredHandshakeIsReportedEveryTenthTime) {
     ASSERT_TRUE(Open());
     const auto path = portsDir / "fw.bin";
     WriteImage(path, 100);
-    engine->OnUpgradeRequest(0, path.string() + ",0");
+    engine->RequestUpgrade({path.string(), false});
     ASSERT_TRUE(PumpUntil([&] { return host.Count(Text(276)) == 1; }, 3000));
     EXPECT_EQ(inside->handshakeCount, 10u);
     engine->OnJobAbort();
@@ -170,7 +170,7 @@ TEST_F(EngineTest, AbortAndHangUpMidTransfer) {
     sim.SetLatency(5);
     const auto path = portsDir / "fw.bin";
     WriteImage(path, 64 * 400);
-    engine->OnUpgradeRequest(0, path.string() + ",0");
+    engine->RequestUpgrade({path.string(), false});
     ASSERT_TRUE(PumpUntil([&] { return sim.BlocksReceived() > 20; }, 5000));
     engine->OnJobAbort();
     EXPECT_TRUE(PumpUntil([&] { return inside->pendingQueue.IsEmpty() && !host.jobRunning; }, 1000));
@@ -178,7 +178,7 @@ TEST_F(EngineTest, AbortAndHangUpMidTransfer) {
     ui.PumpFor(100);
     EXPECT_LE(sim.BlocksReceived(), blocks + 1);
 
-    engine->OnUpgradeRequest(0, path.string() + ",0");
+    engine->RequestUpgrade({path.string(), false});
     ASSERT_TRUE(PumpUntil([&] { return sim.BlocksReceived() > blocks + 20; }, 5000));
     sim.HangUp();
     EXPECT_TRUE(PumpUntil([&] { return host.portClosed == 1; }, 2000));

@@ -81,11 +81,21 @@ class UpgradeTest : public EngineTest {
         sim.SetFaultProfile(p);
     }
     void Download(const std::filesystem::path& image, int restart) {
-        engine->OnUpgradeRequest(0, image.string() + "," + std::to_string(restart));
+        engine->RequestUpgrade({image.string(), restart != 0});
     }
     // The whole transaction has ended: transfer, check, and a restore if there was one.
     bool TransactionEnds(int ms = 20000) {
         return PumpUntil([&] { return engine->UpgradePhase() == CEngine::UP_NONE && !host.jobRunning; }, ms);
+    }
+    // The download's JOB_DOWNLOAD result, once it has come (nullptr before).
+    const SJobResult* DownloadResult() {
+        PumpUntil([&] {
+            return std::any_of(host.results.begin(), host.results.end(),
+                               [](const SJobResult& r) { return r.kind == JOB_DOWNLOAD; });
+        }, 1000);
+        for (auto r = host.results.rbegin(); r != host.results.rend(); ++r)
+            if (r->kind == JOB_DOWNLOAD) return &*r;
+        return nullptr;
     }
     int answer = MB_RESULT_YES;
     std::vector<SCmdItem> backupAtCheck; // the engine's backup when the restore was offered
@@ -183,6 +193,13 @@ TEST_F(UpgradeTest, RestoreAfterAnImageThatResetsTheParameters) {
     }());
     EXPECT_GT(sim.SaveCount(), savesBefore);
     EXPECT_TRUE(host.Logged(Text(TXT_RESTORE_VERIFIED)));
+    const SJobResult* result = DownloadResult();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->end, JE_COMPLETE);
+    const SDownloadResult& d = result->download;
+    EXPECT_TRUE(d.handshakeAnswered && d.transferred && d.appBack && d.differed && d.restoreVerified);
+    EXPECT_EQ(d.backupPath, Backups()[0]);
+    EXPECT_EQ(host.questions, std::vector<EEngineQuestion>{Q_RESTORE});
     // Saved, not only written: a restart keeps them.
     sim.PowerCycle();
     EXPECT_EQ(SimValues(Values(backup)), Values(backup));
@@ -257,11 +274,19 @@ TEST_F(UpgradeTest, UnreachableModuleIsOfferedTheDownloadWithoutRestart) {
     ASSERT_TRUE(PumpUntil([&] { return sim.BlocksReceived() >= 10; }));
     engine->OnJobAbort();
     ASSERT_TRUE(TransactionEnds());
+    ASSERT_NE(DownloadResult(), nullptr);
+    EXPECT_EQ(DownloadResult()->end, JE_ABORTED);
+    EXPECT_FALSE(DownloadResult()->download.transferred);
     engine = std::make_unique<CEngine>(host, ui, STimings::Fast()); // a new session
     ASSERT_TRUE(Open());
     host.log.clear();
+    host.results.clear();
     Download(path, 1);
     ASSERT_TRUE(TransactionEnds());
+    ASSERT_NE(DownloadResult(), nullptr);
+    EXPECT_TRUE(DownloadResult()->download.transferred);
+    EXPECT_TRUE(DownloadResult()->download.backupPath.empty());
+    EXPECT_EQ(host.questions, std::vector<EEngineQuestion>{Q_RECOVER_UNREACHED});
     EXPECT_TRUE(host.Logged(Text(267)));
     ASSERT_EQ(host.prompts.size(), 1u);
     EXPECT_EQ(host.prompts[0], Text(TXT_RECOVER_UNREACHED_PROMPT));

@@ -130,7 +130,7 @@ TEST_F(EngineTest, OnlyARegularFileIsAFirmwareImage) {
         host.log.clear();
         sim.ClearReceived();
         // Returns at once (a FIFO without a writer would block an ordinary open).
-        engine->OnUpgradeRequest(0, path.string() + ",0");
+        engine->RequestUpgrade({path.string(), false});
         ASSERT_FALSE(host.log.empty()) << path;
         EXPECT_EQ(host.log.back().rfind(Text(277), 0), 0u) << path;
         EXPECT_NE(host.log.back().find(path.string()), std::string::npos) << host.log.back();
@@ -150,7 +150,7 @@ TEST_F(EngineTest, ACommaInTheImagePathStaysInThePath) {
     };
     write(portsDir / "a", 'A');
     write(portsDir / "a,b.bin", 'B');
-    engine->OnUpgradeRequest(0, (portsDir / "a,b.bin").string() + ",0");
+    engine->RequestUpgrade({(portsDir / "a,b.bin").string(), false});
     ASSERT_TRUE(PumpUntil([&] { return host.Logged(Text(273)); }, 10000));
     ASSERT_TRUE(JobEnds());
     const std::vector<uint8_t> flash = sim.FlashImage();

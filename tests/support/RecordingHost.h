@@ -25,7 +25,17 @@ class CRecordingHost : public IEngineHost {
     std::string softVersion, bootVersion;
     bool linkKeyHidden = false;
 
+    std::vector<SJobResult> results;       // every JobEnded, in order
+    std::vector<EEngineQuestion> questions; // every Ask (answered as the prompt is)
+    std::string raw;                        // RawReceived bytes
+
     void AppendLog(const std::string& t) override { log.push_back(t); }
+    void JobEnded(const SJobResult& r) override { results.push_back(r); }
+    void RawReceived(const uint8_t* bytes, int n) override { raw.append(reinterpret_cast<const char*>(bytes), n); }
+    bool Ask(const SEngineQuestion& q) override {
+        questions.push_back(q.id);
+        return IEngineHost::Ask(q);
+    }
     void ResetPages() override { params.clear(); }
     void CollectParamList(std::vector<SCmdItem>& list) override {
         for (const auto& [code, value] : params) {

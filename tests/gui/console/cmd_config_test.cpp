@@ -29,7 +29,9 @@ class CRecordingLink : public IConsoleLink {
     void SetAbortEntry() override { abortEntry = 1; }
     int RawMode() const override { return rawMode; }
     void SetRawMode(int value) override { rawMode = value; }
-    void UpgradeRequest(const std::string& text) override { upgrades << QString::fromStdString(text); }
+    void UpgradeRequest(const SUpgradeRequest& r) override {
+        upgrades << QString::fromStdString(r.path) + (r.restart ? ",1" : ",0");
+    }
 
     QList<QByteArray> sent;
     QStringList upgrades;
