@@ -32,8 +32,15 @@ bool Targets(const SCliOptions& o, CReporter& reporter, std::vector<SProbeTarget
     for (const std::string& argument : o.ports) {
         SPortTarget port;
         if (!ResolvePortArgument(argument, port, error)) {
-            reporter.Error(error);
-            return false;
+            // A COM name whose link went stale is a port that cannot be searched, reported as
+            // such; anything else names no port at all.
+            const unsigned number = PortNumberOfName(argument);
+            if (number == 0) {
+                reporter.Error(error);
+                return false;
+            }
+            port.name = PortNameOf(number);
+            port.device = ResolvePortPath(number);
         }
         SProbeTarget t;
         t.port = port.name;
