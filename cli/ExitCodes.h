@@ -7,5 +7,7 @@ enum EExitCode : int {
     EXIT_USAGE = 2,       // bad arguments or a bad input file (parameter set, image, recipe)
     EXIT_PORT = 3,        // the port cannot be opened, or vanished
     EXIT_NO_ANSWER = 4,   // no answer from the module (configuration state, boot loader, node)
+    EXIT_RECORDS = 5,     // the station records cannot be opened, read or written
+    EXIT_OUTPUT = 6,      // standard output cannot be written (a full disk, a closed pipe)
     EXIT_INTERRUPTED = 130, // Ctrl+C (128 + SIGINT)
 };
