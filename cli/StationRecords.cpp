@@ -179,12 +179,17 @@ bool CStationRecords::Open(const std::string& address, bool readOnly, std::strin
             error = Problem(sql);
             return false;
         }
+        // Version and tables read in one transaction: a station making its tables beside this one
+        // is seen with both or with neither.
         int version = 0;
         bool foreign = false;
-        if (file->SchemaVersion(version, sql) && version == 0 && file->HoldsForeignTables(foreign, sql) && foreign) {
+        if (file->Exec("BEGIN", sql) && file->SchemaVersion(version, sql) && version == 0 &&
+            file->HoldsForeignTables(foreign, sql) && foreign) {
+            file->Rollback();
             error = TextPrintf(TXT_RECORDS_PROBLEM, shown.c_str(), Text(TXT_RECORDS_FOREIGN).c_str());
             return false;
         }
+        file->Rollback();
         if (sql.fault != SQL_OK) {
             error = Problem(sql);
             return false;
@@ -217,10 +222,10 @@ bool CStationRecords::Open(const std::string& address, bool readOnly, std::strin
 }
 
 bool CStationRecords::Migrate(int from, SSqlError& error) {
-    if (!link->BeginWrite(error)) return false;
+    if (!link->LockSchema(error)) return false;
     int version = from;
     // Another station may have raised it meanwhile: the version is read again under the lock.
-    bool ok = link->LockSchema(error) && link->SchemaVersion(version, error);
+    bool ok = link->BeginWrite(error) && link->SchemaVersion(version, error);
     if (ok && version > kSchemaVersion) {
         error = {SQL_OTHER, TextPrintf(TXT_RECORDS_NEWER, version, kSchemaVersion)};
         ok = false;
@@ -229,9 +234,10 @@ bool CStationRecords::Migrate(int from, SSqlError& error) {
         for (const char* statement : kMigrations[size_t(next - 1)])
             if (!(ok = link->Exec(Dialect(statement, *link), error))) break;
     if (ok && version < kSchemaVersion) ok = link->SetSchemaVersion(kSchemaVersion, error);
-    if (ok && link->Exec("COMMIT", error)) return true;
-    link->Rollback();
-    return false;
+    ok = ok && link->Exec("COMMIT", error);
+    if (!ok) link->Rollback();
+    link->UnlockSchema();
+    return ok;
 }
 
 bool CStationRecords::TakeFromPool(const SValueSource& source, const std::string& mac, const std::string& holder,

@@ -16,6 +16,9 @@ class CPtyPair {
     void Close();
     int Master() const { return master; }
     const std::string& SlavePath() const { return slavePath; }
+    // The exclusive mode a killed program set stays while the simulator's own descriptor keeps
+    // the slave open (a real device's last close clears it): clears it, as that close would.
+    void ClearExclusive();
 
   private:
     int master = -1, slave = -1;

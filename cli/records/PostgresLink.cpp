@@ -6,7 +6,8 @@
 
 namespace {
 // The lock on the schema's migrations: any number, the same for every station.
-constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7283001)";
+constexpr const char* kSchemaLock = "SELECT pg_advisory_lock(7283001)";
+constexpr const char* kSchemaUnlock = "SELECT pg_advisory_unlock(7283001)";
 
 std::string Trimmed(const char* text) {
     std::string s = text ? text : "";
@@ -74,6 +75,11 @@ bool CPostgresLink::Exec(const std::string& sql, const std::vector<std::string>&
 
 bool CPostgresLink::LockSchema(SSqlError& error) {
     return Exec(kSchemaLock, error);
+}
+
+void CPostgresLink::UnlockSchema() {
+    SSqlError ignored;
+    Exec(kSchemaUnlock, ignored);
 }
 
 bool CPostgresLink::SchemaVersion(int& version, SSqlError& error) {

@@ -34,8 +34,10 @@ class ISqlLink {
     virtual bool BeginWrite(SSqlError& error) = 0;
     // Readies a database that passed its version check for a station's writes.
     virtual bool PrepareForWriting(SSqlError&) { return true; }
-    // Takes the lock of the schema's migrations for the current transaction.
+    // The lock of the schema's migrations, taken before their transaction and given up after it
+    // (so the transaction sees what the station before it committed).
     virtual bool LockSchema(SSqlError& error) = 0;
+    virtual void UnlockSchema() {}
     // The schema version the database holds; 0 when it holds none of ours.
     virtual bool SchemaVersion(int& version, SSqlError& error) = 0;
     virtual bool SetSchemaVersion(int version, SSqlError& error) = 0;

@@ -21,7 +21,7 @@ class CSqliteLink : public ISqlLink {
               SSqlError& error) override;
     using ISqlLink::Exec;
     bool BeginWrite(SSqlError& error) override { return Exec("BEGIN IMMEDIATE", error); }
-    bool LockSchema(SSqlError&) override { return true; } // BEGIN IMMEDIATE holds it already
+    bool LockSchema(SSqlError&) override { return true; } // BEGIN IMMEDIATE is lock enough
     bool SchemaVersion(int& version, SSqlError& error) override;
     bool SetSchemaVersion(int version, SSqlError& error) override;
     const char* IdentityKey() const override { return "INTEGER PRIMARY KEY"; }

@@ -19,12 +19,17 @@
 #include <unistd.h>
 
 namespace {
+// Field index of an RFC 4180 line.
 std::string Field(const std::string& csvLine, size_t index) {
-    std::vector<std::string> fields;
-    std::istringstream in(csvLine);
-    std::string f;
-    while (std::getline(in, f, ','))
-        fields.push_back(f);
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < csvLine.size(); ++i) {
+        const char c = csvLine[i];
+        if (quoted && c == '"' && i + 1 < csvLine.size() && csvLine[i + 1] == '"') fields.back() += csvLine[++i];
+        else if (c == '"') quoted = !quoted;
+        else if (c == ',' && !quoted) fields.emplace_back();
+        else fields.back() += c;
+    }
     return index < fields.size() ? fields[index] : std::string();
 }
 
@@ -393,6 +398,8 @@ TEST_P(RecordsTest, TwoStationsShareOneRangeAndACrashedOneLosesNothing) {
             std::this_thread::sleep_for(std::chrono::milliseconds(37));
             kill(pids[1], SIGKILL);
             Wait(pids[1]);
+            for (int s = kSlots; s < 2 * kSlots; ++s)
+                Sim(s).ProgramKilled();
             killed = true;
             pids[1] = start(1);
             std::fill(seen.begin() + kSlots, seen.end(), 0);
@@ -400,13 +407,15 @@ TEST_P(RecordsTest, TwoStationsShareOneRangeAndACrashedOneLosesNothing) {
         if (done) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    std::string told;
     for (int pid : pids) {
         kill(pid, SIGINT);
         const SCliRun run = Wait(pid);
         EXPECT_EQ(run.exitCode, 130) << run.err;
+        told += run.err;
     }
     for (int slot = 0; slot < 2 * kSlots; ++slot)
-        ASSERT_EQ(made[slot], kModules) << Port(slot);
+        ASSERT_EQ(made[slot], kModules) << Port(slot) << "\n" << told;
     // No value on two modules.
     std::set<std::string> nids;
     for (const auto& [mac, nid] : nidOf) {
