@@ -264,6 +264,34 @@ TEST_P(RecordsTest, RecordsListsAndSumsUpWithoutChangingAnything) {
     EXPECT_EQ(Sql("SELECT count(*) FROM given_values"), before);
 }
 
+// Stations starting at the same moment on a new database both start: one makes the tables, the
+// other waits for it.
+TEST_P(RecordsTest, StationsStartingTogetherOnANewDatabaseBothStart) {
+    const std::string recipe = Recipe("NID=counter:100-199\n");
+    for (int round = 0; round < 6; ++round) {
+        std::string where = address;
+        if (GetParam() == "SQLite") {
+            where = dir + "/new" + std::to_string(round) + ".db";
+        } else if (round > 0) {
+            Sql(std::getenv("CALYRA_TEST_PG"), "CREATE DATABASE " + database + "_" + std::to_string(round));
+            where.replace(where.find("/" + database + "?"), database.size() + 2, "/" + database + "_" + std::to_string(round) + "?");
+        }
+        int pids[2];
+        for (int i = 0; i < 2; ++i)
+            pids[i] = Start({"provision", recipe, "--port", "COM9" + std::to_string(i), "--records", where, "--poll", "20"});
+        for (int pid : pids) {
+            // Started: the slot looks for its port (there is none); or stopped with an error.
+            for (int i = 0; i < 500 && Slurp(outputs[pid] + ".err").empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            kill(pid, SIGINT);
+            const SCliRun run = Wait(pid);
+            EXPECT_EQ(run.exitCode, 130) << "round " << round << ": " << run.err;
+        }
+        if (GetParam() == "Postgres" && round > 0)
+            Sql(std::getenv("CALYRA_TEST_PG"), "DROP DATABASE " + database + "_" + std::to_string(round) + " WITH (FORCE)");
+    }
+}
+
 // A database of a newer program is refused, by the station and by records, and left as it is.
 TEST_P(RecordsTest, ADatabaseOfANewerProgramIsRefusedUntouched) {
     StartSims(1);
@@ -386,7 +414,9 @@ TEST_P(RecordsTest, TwoStationsShareOneRangeAndACrashedOneLosesNothing) {
         bool done = true;
         for (int slot = 0; slot < 2 * kSlots; ++slot) {
             const int pid = pids[slot / kSlots];
-            const size_t told = Count(Slurp(outputs[pid] + ".err"), Port(slot) + ": unit ");
+            // A unit told, or (after the restart) one found finished before the kill.
+            const std::string err = Slurp(outputs[pid] + ".err");
+            const size_t told = Count(err, Port(slot) + ": unit ") + Count(err, Port(slot) + ": module ");
             if (told > seen[slot] && made[slot] < kModules) {
                 seen[slot] = told;
                 swap(slot);
