@@ -84,7 +84,7 @@ void Fill(ISqlLink& link, int used) {
     SSqlError e;
     Check(link.Exec("BEGIN", e), e.text);
     Check(link.Exec("INSERT INTO given_values SELECT 'NID', CAST(v AS TEXT), 'F' || CAST(v AS TEXT), 'committed', '', 0, 1 "
-                    "FROM (WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v < $1) SELECT v FROM n) s",
+                    "FROM (WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v < CAST($1 AS INTEGER)) SELECT v FROM n) s",
                     {std::to_string(used)}, nullptr, e) &&
               link.Exec("INSERT INTO rule_cursors VALUES ('NID counter 1', $1)", {std::to_string(used)}, nullptr, e) &&
               link.Exec("COMMIT", e),
@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
             admin.Exec("DROP DATABASE " + database + " WITH (FORCE)", e);
         }
         std::printf("%3d %%  %14.2f %14.2f %13.1fx%s\n", percent, before * 1000, now * 1000, before / now, pg.c_str());
+        std::fflush(stdout);
     }
     std::filesystem::remove_all(dir);
     return 0;

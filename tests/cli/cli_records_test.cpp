@@ -461,3 +461,76 @@ TEST_P(RecordsTest, TwoStationsShareOneRangeAndACrashedOneLosesNothing) {
     EXPECT_EQ(Sql("SELECT count(*) FROM given_values WHERE state = 'held'")[0][0], "0");
     EXPECT_EQ(Sql("SELECT count(*) FROM given_values WHERE holder <> ''")[0][0], "0");
 }
+
+// A station killed while its module was being written: started again, it records the unit as
+// failed with the values its module may hold, gives back what was only held, and never gives
+// the written value to another module.
+TEST_P(RecordsTest, AStationStartedAgainSettlesWhatItsSlotsHeld) {
+    StartSims(2);
+    const std::string recipe = Recipe("NID=counter:100-199\n");
+    ASSERT_EQ(Provision(recipe, {0}).exitCode, 0); // makes the tables; NID 100
+    // What a SIGKILL leaves: COM41 was writing 101 into a module with MAC ...AA, and held 102 for
+    // a unit not yet written.
+    const std::string holder = "line-1/" + Port(1);
+    Sql("INSERT INTO given_values VALUES ('NID', '101', '00124B00000000AA', 'written', '" + holder + "', 0, 0)");
+    Sql("INSERT INTO given_values VALUES ('NID', '102', '', 'held', '" + holder + "', 0, 0)");
+    Sql("UPDATE rule_cursors SET next_index = 3");
+    ASSERT_EQ(Provision(recipe, {1}).exitCode, 0);
+    EXPECT_EQ(Sim(1).LocalParam(PT_NID), "102") << "the held value is given back, the written one is not";
+    const auto lines = Listed();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(Field(lines[2], 4), "00124B00000000AA");
+    EXPECT_EQ(Field(lines[2], 8), "failed");
+    EXPECT_EQ(Field(lines[2], 9), "The station stopped during this unit; its values stay with the module.");
+    EXPECT_EQ(Field(lines[2], 10), "NID=101");
+    // That module comes back: it gets its 101.
+    Sim(0).SetLocalParam(PT_MID, "00124B00000000AA");
+    ASSERT_EQ(Provision(recipe, {0}).exitCode, 0);
+    EXPECT_EQ(Sim(0).LocalParam(PT_NID), "101");
+    EXPECT_EQ(Sql("SELECT count(*) FROM given_values WHERE state = 'held' OR holder <> ''")[0][0], "0");
+}
+
+// A records file of the first versions is raised in place: its units stay, a value it gave
+// (twice, under two rule texts) stays with its first unit and is never given again.
+TEST_F(CliTest, ARecordsFileOfTheFirstVersionsIsRaisedKeepingItsUnits) {
+    StartSims(1);
+    const std::string db = dir + "/old.db";
+    {
+        CSqliteLink old;
+        SSqlError e;
+        ASSERT_TRUE(old.Open(db, false, 1000, e));
+        ASSERT_TRUE(old.Exec(R"(PRAGMA journal_mode=WAL;
+            CREATE TABLE units (id INTEGER PRIMARY KEY, time TEXT NOT NULL, station TEXT NOT NULL, port TEXT NOT NULL,
+              mac TEXT NOT NULL, firmware_before TEXT NOT NULL, firmware_after TEXT NOT NULL, params_hash TEXT NOT NULL,
+              result TEXT NOT NULL, reason TEXT NOT NULL, unit_values TEXT NOT NULL);
+            CREATE TABLE allocations (rule TEXT NOT NULL, value TEXT NOT NULL, holder TEXT NOT NULL, unit INTEGER,
+              PRIMARY KEY (rule, value));
+            INSERT INTO units VALUES (1, '2026-01-02 03:04:05', 's', 'COM1', '00124B0000000001', '1.0', '1.0', 'h',
+              'passed', '', 'NID=100');
+            INSERT INTO units VALUES (2, '2026-01-02 03:05:05', 's', 'COM1', '00124B0000000002', '1.0', '1.0', 'h',
+              'passed', '', 'NID=100');
+            INSERT INTO allocations VALUES ('NID=counter:100-102', '100', '', 1);
+            INSERT INTO allocations VALUES ('NID=counter:100-110', '100', '', 2);
+            INSERT INTO allocations VALUES ('NID=counter:100-110', '101', '', 2);
+            INSERT INTO allocations VALUES ('NID=counter:100-110', '102', 's/COM1', NULL);
+            PRAGMA user_version=1;)",
+                             e))
+            << e.text;
+    }
+    WriteFile("base.ini", "[CONFIG]\nPID=4660\n");
+    const std::string recipe = WriteFile("r.ini", "[RECIPE]\nParamSet=base.ini\n[RULES]\nNID=counter:100-110\n");
+    const SCliRun run = Run({"provision", recipe, "--port", Port(), "--units", "1", "--records", db});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Sim().LocalParam(PT_NID), "102") << "100 and 101 were given; the held 102 is free again";
+    const SCliRun listed = Run({"records", "--csv", "--records", db});
+    const auto lines = Lines(listed.out);
+    ASSERT_EQ(lines.size(), 4u) << listed.out;
+    EXPECT_EQ(Field(lines[1], 1), "2026-01-02 03:04:05");
+    CSqliteLink raised;
+    SSqlError e;
+    SqlRows rows;
+    ASSERT_TRUE(raised.Open(db, true, 1000, e) &&
+                raised.Exec("SELECT value, mac, unit FROM given_values WHERE value IN ('100', '101') ORDER BY value", {},
+                            &rows, e));
+    EXPECT_EQ(rows, (SqlRows{{"100", "00124B0000000001", "1"}, {"101", "00124B0000000002", "2"}}));
+}
