@@ -534,3 +534,43 @@ TEST_F(CliTest, ARecordsFileOfTheFirstVersionsIsRaisedKeepingItsUnits) {
                             &rows, e));
     EXPECT_EQ(rows, (SqlRows{{"100", "00124B0000000001", "1"}, {"101", "00124B0000000002", "2"}}));
 }
+
+// The server's faults: the connection lost mid-run stops the slot with the reason before its
+// module is written; a user that may only read is refused at the start.
+TEST_P(RecordsTest, ServerFaultsStopTheSlotBeforeItsModuleIsWritten) {
+    if (GetParam() != "Postgres") GTEST_SKIP() << "a server's faults";
+    StartSims(1);
+    const std::string recipe = Recipe("NID=counter:100-199\n");
+    {
+        CStationRecords made; // the tables
+        std::string error;
+        ASSERT_TRUE(made.Open(address, false, error)) << error;
+    }
+    const std::string role = "reader_" + database;
+    Sql("CREATE ROLE " + role + " LOGIN; GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role);
+    std::string reader = address;
+    reader.replace(reader.find("user=calyra"), 11, "user=" + role);
+    const struct {
+        std::string records, message;
+        bool terminate;
+    } cases[] = {{address, "the connection to the database server was lost", true},
+                 {reader, "the records may not be written", false}};
+    for (const auto& c : cases) {
+        Sim(0).ClearReceived();
+        Sim(0).SetEscapeMode(CSimulator::ESC_SILENT);
+        const int pid = Start({"provision", recipe, "--port", Port(0), "--records", c.records, "--poll", "50"});
+        // The reader is refused at the start (settling what the station held needs a write).
+        if (c.terminate) {
+            ASSERT_TRUE(WaitFor(pid, "waiting for a module")) << Slurp(outputs[pid] + ".err");
+            Sql(std::getenv("CALYRA_TEST_PG"), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                                                   database + "' AND application_name = 'calyra-cli'");
+        }
+        Sim(0).SetEscapeMode(CSimulator::ESC_TWO_CHUNKS);
+        const SCliRun run = Wait(pid);
+        EXPECT_EQ(run.exitCode, 5) << run.err;
+        if (c.terminate) EXPECT_NE(run.err.find("the slot stops"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(Writes(Sim(0)).empty()) << c.message;
+    }
+    Sql("DROP OWNED BY " + role + "; DROP ROLE " + role);
+}
