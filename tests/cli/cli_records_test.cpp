@@ -572,5 +572,25 @@ TEST_P(RecordsTest, ServerFaultsStopTheSlotBeforeItsModuleIsWritten) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_TRUE(Writes(Sim(0)).empty()) << c.message;
     }
+    // Lost after the module saved its value: the unit is not reported passed, and its value
+    // stays with its module.
+    Sim(0).ClearReceived();
+    Sim(0).SetLocalParam(PT_MID, "00124B00000000BB");
+    const int pid = Start({"provision", recipe, "--port", Port(0), "--records", address, "--poll", "50"});
+    const auto saved = [&] {
+        for (const std::string& c : Sim(0).ReceivedCommands())
+            if (c == "AT+SAV") return true;
+        return false;
+    };
+    for (int i = 0; i < 1000 && !saved(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(saved());
+    Sql(std::getenv("CALYRA_TEST_PG"), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                                           database + "' AND application_name = 'calyra-cli'");
+    const SCliRun run = Wait(pid);
+    EXPECT_EQ(run.exitCode, 5) << run.err;
+    EXPECT_EQ(run.out, "Station line-1: 1 unit(s), 0 passed, 1 failed.\n") << run.err;
+    EXPECT_EQ(Sql("SELECT mac, state FROM given_values WHERE value = '" + Sim(0).LocalParam(PT_NID) + "'"),
+              (SqlRows{{"00124B00000000BB", "written"}}));
     Sql("DROP OWNED BY " + role + "; DROP ROLE " + role);
 }
