@@ -307,7 +307,9 @@ TEST_P(RecordsTest, ADatabaseOfANewerProgramIsRefusedUntouched) {
         EXPECT_EQ(run.exitCode, 5) << args[0];
         EXPECT_NE(run.err.find("made by a newer calyra-cli (schema 9, this one knows 2)"), std::string::npos) << run.err;
     }
-    if (GetParam() == "SQLite") EXPECT_EQ(Sql("PRAGMA journal_mode")[0][0], "delete");
+    if (GetParam() == "SQLite") {
+        EXPECT_EQ(Sql("PRAGMA journal_mode")[0][0], "delete");
+    }
     EXPECT_EQ(Sim(0).SaveCount(), 1);
 }
 
@@ -464,7 +466,7 @@ TEST_P(RecordsTest, TwoStationsShareOneRangeAndACrashedOneLosesNothing) {
 
 // A station killed while its module was being written: started again, it records the unit as
 // failed with the values its module may hold, gives back what was only held, and never gives
-// the written value to another module.
+// the written value to another module. What another station held is given back after its lease.
 TEST_P(RecordsTest, AStationStartedAgainSettlesWhatItsSlotsHeld) {
     StartSims(2);
     const std::string recipe = Recipe("NID=counter:100-199\n");
@@ -474,7 +476,9 @@ TEST_P(RecordsTest, AStationStartedAgainSettlesWhatItsSlotsHeld) {
     const std::string holder = "line-1/" + Port(1);
     Sql("INSERT INTO given_values VALUES ('NID', '101', '00124B00000000AA', 'written', '" + holder + "', 0, 0)");
     Sql("INSERT INTO given_values VALUES ('NID', '102', '', 'held', '" + holder + "', 0, 0)");
-    Sql("UPDATE rule_cursors SET next_index = 3");
+    // Another station's value held past its lease: given back to whoever needs one.
+    Sql("INSERT INTO given_values VALUES ('NID', '103', '', 'held', 'other/COM9', 0, 0)");
+    Sql("UPDATE rule_cursors SET next_index = 4");
     ASSERT_EQ(Provision(recipe, {1}).exitCode, 0);
     EXPECT_EQ(Sim(1).LocalParam(PT_NID), "102") << "the held value is given back, the written one is not";
     const auto lines = Listed();
@@ -568,7 +572,9 @@ TEST_P(RecordsTest, ServerFaultsStopTheSlotBeforeItsModuleIsWritten) {
         Sim(0).SetEscapeMode(CSimulator::ESC_TWO_CHUNKS);
         const SCliRun run = Wait(pid);
         EXPECT_EQ(run.exitCode, 5) << run.err;
-        if (c.terminate) EXPECT_NE(run.err.find("the slot stops"), std::string::npos) << run.err;
+        if (c.terminate) {
+            EXPECT_NE(run.err.find("the slot stops"), std::string::npos) << run.err;
+        }
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_TRUE(Writes(Sim(0)).empty()) << c.message;
     }
