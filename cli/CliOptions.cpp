@@ -40,7 +40,7 @@ namespace {
 enum ELongOnly : int {
     OPT_JSON = 256, OPT_CSV, OPT_HEX, OPT_NO_RESTART, OPT_NO_ENTER, OPT_RESTORE, OPT_VERSION,
     OPT_DATA_BITS, OPT_PARITY, OPT_STOP_BITS, OPT_TIMEOUT, OPT_RETRIES, OPT_WAIT, OPT_HANDSHAKE_WAIT,
-    OPT_UNITS, OPT_POLL, OPT_LOG, OPT_RECORDS, OPT_STATION, OPT_NODES,
+    OPT_UNITS, OPT_POLL, OPT_LOG, OPT_RECORDS, OPT_STATION, OPT_NODES, OPT_SUMMARY,
 };
 
 const option kOptions[] = {
@@ -69,6 +69,7 @@ const option kOptions[] = {
     {"records", required_argument, nullptr, OPT_RECORDS},
     {"station", required_argument, nullptr, OPT_STATION},
     {"nodes", required_argument, nullptr, OPT_NODES},
+    {"summary", no_argument, nullptr, OPT_SUMMARY},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -189,6 +190,7 @@ bool ParseCommandLine(int argc, char** argv, SCliOptions& o, std::string& error)
         case OPT_RECORDS: o.recordsPath = value; break;
         case OPT_STATION: o.station = value; break;
         case OPT_NODES: o.nodes = value; break;
+        case OPT_SUMMARY: o.summary = true; break;
         default:
             error = "unknown option " + OptionName(c);
             return false;

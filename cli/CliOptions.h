@@ -15,6 +15,7 @@ struct SCliOptions {
     std::string nodes;              // fleet: --nodes A,B,... (MACs or addresses)
     bool json = false, quiet = false, verbose = false, csv = false, hex = false;
     bool noRestart = false, noEnter = false, help = false, version = false;
+    bool summary = false;      // records: per station instead of per unit
     int waitMs = 300;          // send: quiet time that ends a reply
     int searchMs = 5000;       // search: longest wait for records
     int handshakeMs = 10000;   // flash: longest wait for the boot loader

@@ -8,5 +8,6 @@ enum EExitCode : int {
     EXIT_PORT = 3,        // the port cannot be opened, or vanished
     EXIT_NO_ANSWER = 4,   // no answer from the module (configuration state, boot loader, node)
     EXIT_OUTPUT = 5,      // the result could not be written to standard output
+    EXIT_RECORDS = 6,     // the station records cannot be opened, read or written
     EXIT_INTERRUPTED = 130, // Ctrl+C (128 + SIGINT)
 };

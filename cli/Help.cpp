@@ -165,12 +165,15 @@ Recipe (INI):
   NID=counter:100-199      each unit the next free number of the range
   KEY=list:keys.txt        each unit the next free line of the file
 
-Records: $XDG_DATA_HOME/calyra/stations.db (~/.local/share/calyra/) or --records.
+Records: --records FILE or postgresql://user:password@host/db (a database the
+stations of a line share), else $CALYRA_RECORDS, else
+$XDG_DATA_HOME/calyra/stations.db (~/.local/share/calyra/).
 )"},
-    {"records", R"(Usage: calyra-cli records [--records FILE] [--csv | --json]
+    {"records", R"(Usage: calyra-cli records [--records FILE|postgresql://...] [--csv | --json] [--summary]
 
-Lists the station records: time, station, port, MAC address, firmware before and
-after, hash of the parameters written, result and reason.
+Lists the station records: time (UTC), station, port, MAC address, firmware before
+and after, hash of the parameters written, result, reason and the unit's values.
+--summary: per station units, passed, failed by reason, units per hour. Read-only.
 )"},
     {"fleet", R"(Usage: calyra-cli fleet snapshot --port PORT [--json]
        calyra-cli fleet diff FILE --port PORT [--nodes A,B,...] [--json]

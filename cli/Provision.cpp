@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <unistd.h>
 
@@ -49,6 +50,7 @@ struct SStation {
     CReporter& reporter;
     std::string name;
     std::atomic<int> passed{0}, failed{0};
+    std::atomic<bool> recordsFailed{false}; // a slot stopped because its records could not be written
 };
 
 class CSlot {
@@ -57,13 +59,24 @@ class CSlot {
     void Run();
 
   private:
-    // One unit on the module just read; returns the record.
+    // One unit on the module just read; returns the record. Sets stop when the slot cannot go
+    // on (its records cannot be written).
     SUnitRecord Provision(CSession& session, const std::map<int, std::string>& before);
     bool ReadAgain(CSession& session, std::map<int, std::string>& values);
+    // A module this station recorded as passed that still holds the recipe's values.
+    bool DoneBefore(const std::map<int, std::string>& values);
+    void Stop(const std::string& why);
 
     SStation& station;
     std::string port;
+    bool stop = false;
 };
+
+void CSlot::Stop(const std::string& why) {
+    stop = true;
+    station.recordsFailed = true;
+    station.reporter.Error(TextPrintf(TXT_SLOT_STOPPED, port.c_str(), why.c_str()));
+}
 
 bool CSlot::ReadAgain(CSession& session, std::map<int, std::string>& values) {
     for (int i = 0; i < kRebootTries && !g_interrupted; ++i) {
@@ -75,25 +88,56 @@ bool CSlot::ReadAgain(CSession& session, std::map<int, std::string>& values) {
     return false;
 }
 
+bool CSlot::DoneBefore(const std::map<int, std::string>& values) {
+    const std::string mac = values.count(PT_MID) ? values.at(PT_MID) : std::string();
+    SUnitRecord last;
+    bool found = false;
+    std::string error;
+    if (mac.empty() || !station.records.LastRecordOf(mac, last, found, error) || !found || last.result != "passed")
+        return false;
+    const auto holds = [&](int code, const std::string& want) {
+        const auto have = values.find(code);
+        return have == values.end() || have->second.empty() || EqualsNoCase(have->second, want);
+    };
+    for (const SCmdResult& r : station.recipe.set)
+        if (!r.values.empty() && !holds(r.type, r.values[0])) return false;
+    for (const std::string& pair : SplitString(last.unitValues, ";")) {
+        const size_t eq = pair.find('=');
+        const SParamInfo* info = eq == std::string::npos ? nullptr : FindParamByMnemonic(pair.substr(0, eq));
+        if (info && !holds(info->code, pair.substr(eq + 1))) return false;
+    }
+    return true;
+}
+
 SUnitRecord CSlot::Provision(CSession& session, const std::map<int, std::string>& read) {
     SUnitRecord unit;
     unit.station = station.name;
     unit.port = port;
     unit.mac = read.count(PT_MID) ? read.at(PT_MID) : std::string();
     unit.firmwareBefore = TrimLineEnds(session.SoftVersion());
-    const std::string holder = station.name + "/" + port;
+    const std::string holder = CStationRecords::Holder(station.name, port);
     std::map<int, std::string> before = read;
 
-    // The unit's own values from the rules.
+    // The unit's own values from the rules (the values it had before, if the module was here).
     std::vector<SCmdResult> set = station.recipe.set;
     std::string unitValues;
+    size_t held = 0;
     for (const SUnitRule& rule : station.recipe.rules) {
-        const std::string value = station.records.Allocate(rule.name, rule.candidates, holder);
-        if (value.empty()) {
-            unit.reason = TextPrintf(TXT_RULE_EXHAUSTED, FindParam(rule.code)->mnemonic);
+        const char* mnemonic = FindParam(rule.code)->mnemonic;
+        std::string value, error;
+        const EAllocation got = station.records.Allocate({mnemonic, rule.cursor, &rule.candidates, &rule.accepted},
+                                                         unit.mac, holder, value, error);
+        if (got == ALLOC_ERROR) {
+            unit.reason = error;
+            Stop(error);
             break;
         }
-        unitValues += std::string(unitValues.empty() ? "" : ";") + FindParam(rule.code)->mnemonic + "=" + value;
+        if (got == ALLOC_EXHAUSTED) {
+            unit.reason = TextPrintf(TXT_RULE_EXHAUSTED, mnemonic);
+            break;
+        }
+        ++held;
+        unitValues += std::string(unitValues.empty() ? "" : ";") + mnemonic + "=" + value;
         bool replaced = false;
         for (SCmdResult& r : set)
             if (r.type == rule.code) {
@@ -118,6 +162,15 @@ SUnitRecord CSlot::Provision(CSession& session, const std::map<int, std::string>
             unit.reason = TextPrintf(TXT_NO_ANSWER, session.PortName().c_str());
         }
     }
+    // From here on the module may save the values: the records say so first, or nothing is
+    // written (a value the module may hold is never given to another).
+    if (unit.reason.empty()) {
+        std::string error;
+        if (!station.records.MarkWritten(holder, held, error)) {
+            unit.reason = error;
+            if (error != Text(TXT_VALUES_TAKEN_BACK)) Stop(error);
+        }
+    }
     if (unit.reason.empty()) {
         const SWriteReport report = WriteAndVerify(session, set, before, std::nullopt);
         if (report.outcome != OUT_OK) {
@@ -138,12 +191,17 @@ SUnitRecord CSlot::Provision(CSession& session, const std::map<int, std::string>
     }
     unit.firmwareAfter = TrimLineEnds(session.SoftVersion());
     unit.result = unit.reason.empty() ? "passed" : "failed";
-    // A failed unit gives its values back for the next one.
-    if (!unit.reason.empty()) station.records.Release(holder);
-    unit.time = FormatTimeStamp();
+    unit.time = CStationRecords::UtcNow();
+    // A failed unit gives back what its module never got, in the transaction of its record.
     std::string error;
-    if (!station.records.Add(unit, holder, error))
-        station.reporter.Error(TextPrintf(TXT_RECORDS_PROBLEM, "", error.c_str()));
+    if (!station.records.Add(unit, holder, error)) {
+        // Not recorded: not passed, and this slot makes no more units.
+        if (unit.reason.empty()) unit.reason = TextPrintf(TXT_NOT_RECORDED, error.c_str());
+        unit.result = "failed";
+        Stop(error);
+        std::string ignored;
+        station.records.Release(holder, ignored);
+    }
     return unit;
 }
 
@@ -155,8 +213,8 @@ void CSlot::Run() {
     session.SetShowProgress(false);
     std::string lastMac;
     int units = 0;
-    bool announced = false, openFailed = false;
-    while (!g_interrupted && (o.units == 0 || units < o.units)) {
+    bool announced = false, openFailed = false, first = true;
+    while (!g_interrupted && !stop && (o.units == 0 || units < o.units)) {
         if (!session.IsOpen()) {
             std::string error;
             if (!session.Open(error)) {
@@ -179,11 +237,20 @@ void CSlot::Run() {
             continue;
         }
         const std::string mac = values.count(PT_MID) ? values.at(PT_MID) : std::string();
+        if (outcome != OUT_OK) lastMac.clear(); // the module was pulled: the next one is new
         if (outcome != OUT_OK || mac == lastMac) {
             // No module yet, or the last one is still attached.
             session.Idle(o.pollMs);
             continue;
         }
+        // A station started again finds the unit it finished still in the slot.
+        if (first && DoneBefore(values)) {
+            first = false;
+            lastMac = mac;
+            station.reporter.Note(TextPrintf(TXT_ALREADY_PROVISIONED, port.c_str(), mac.c_str()));
+            continue;
+        }
+        first = false;
         const SUnitRecord unit = Provision(session, values);
         ++units;
         (unit.reason.empty() ? station.passed : station.failed)++;
@@ -248,14 +315,19 @@ int RunProvision(const SCliOptions& o, CReporter& reporter) {
         return EXIT_USAGE;
     }
     CStationRecords records;
-    const std::string recordsPath = o.recordsPath.empty() ? CStationRecords::DefaultPath() : o.recordsPath;
     std::string error;
-    if (!records.Open(recordsPath, error)) {
-        reporter.Error(TextPrintf(TXT_RECORDS_PROBLEM, recordsPath.c_str(), error.c_str()));
-        return EXIT_USAGE;
+    if (!records.Open(CStationRecords::ChosenAddress(o.recordsPath), false, error)) {
+        reporter.Error(error);
+        return EXIT_RECORDS;
     }
     SStation station{o, recipe, records, reporter,
                      !o.station.empty() ? o.station : !recipe.station.empty() ? recipe.station : HostName()};
+    // What this station's slots held when it stopped last is given back (or recorded, if the
+    // module may have it) before any slot takes a value.
+    if (!records.Recover(station.name, o.ports, error)) {
+        reporter.Error(error);
+        return EXIT_RECORDS;
+    }
     std::vector<std::thread> threads;
     for (const std::string& port : o.ports)
         threads.emplace_back([&station, port] { CSlot(station, port).Run(); });
@@ -269,22 +341,23 @@ int RunProvision(const SCliOptions& o, CReporter& reporter) {
     else
         PrintResult(TextPrintf(TXT_STATION_SUMMARY, station.name.c_str(), passed + failed, passed, failed) + "\n");
     if (g_interrupted) return EXIT_INTERRUPTED;
+    if (station.recordsFailed) return EXIT_RECORDS;
     return failed ? EXIT_REFUSED : EXIT_OK;
 }
 
 int RunRecords(const SCliOptions& o, CReporter& reporter) {
     CStationRecords records;
-    const std::string path = o.recordsPath.empty() ? CStationRecords::DefaultPath() : o.recordsPath;
     std::string error;
     std::vector<SUnitRecord> list;
-    if (access(path.c_str(), F_OK) != 0) {
-        reporter.Error(TextPrintf(TXT_RECORDS_PROBLEM, path.c_str(), "no such file"));
-        return EXIT_USAGE;
+    // Listing opens read-only: the file or the database is never changed by it.
+    if (!records.Open(CStationRecords::ChosenAddress(o.recordsPath), true, error) || !records.List(list, error)) {
+        reporter.Error(error);
+        return EXIT_RECORDS;
     }
-    if (!records.Open(path, error) || !records.List(list, error)) {
-        reporter.Error(TextPrintf(TXT_RECORDS_PROBLEM, path.c_str(), error.c_str()));
-        return EXIT_USAGE;
+    const std::string text = o.summary ? SummaryText(list, o.csv, o.json) : RecordsText(list, o.csv, o.json);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        reporter.Error(TextPrintf(TXT_OUTPUT_FAILED, std::strerror(errno)));
+        return EXIT_OUTPUT;
     }
-    PrintRecords(list, o.csv, o.json);
     return EXIT_OK;
 }

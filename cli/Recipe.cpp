@@ -9,10 +9,19 @@
 #include "TextUtil.h"
 #include "Texts.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+constexpr int kListLimitMb = 64;
+
 std::string Beside(const std::string& recipe, const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     return (std::filesystem::path(recipe).parent_path() / path).string();
@@ -24,8 +33,32 @@ std::string Trimmed(const std::string& s) {
     return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
-// The candidates of one rule text; "" on success, else what is wrong.
-std::string RuleValues(const std::string& recipe, int code, const std::string& text, std::vector<std::string>& out) {
+// The text of a list file; "" on success, else what is wrong. A FIFO or a device would block or
+// never end: only a regular file of a bounded size is read (opened without blocking first).
+std::string ReadListFile(const std::string& file, std::string& text) {
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return TextPrintf(TXT_FILE_UNREADABLE, file.c_str(), std::strerror(errno));
+    struct stat st {};
+    std::string why;
+    if (fstat(fd, &st) != 0) why = TextPrintf(TXT_FILE_UNREADABLE, file.c_str(), std::strerror(errno));
+    else if (!S_ISREG(st.st_mode)) why = TextPrintf(TXT_LIST_NOT_REGULAR, file.c_str());
+    else if (st.st_size > off_t(kListLimitMb) * 1024 * 1024) why = TextPrintf(TXT_LIST_TOO_LARGE, file.c_str(), kListLimitMb);
+    for (char buf[65536]; why.empty();) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) why = TextPrintf(TXT_FILE_UNREADABLE, file.c_str(), std::strerror(errno));
+        if (n <= 0) break;
+        text.append(buf, size_t(n));
+        if (text.size() > size_t(kListLimitMb) * 1024 * 1024) why = TextPrintf(TXT_LIST_TOO_LARGE, file.c_str(), kListLimitMb);
+    }
+    close(fd);
+    return why;
+}
+
+// The candidates of one rule text and the key of its cursor; "" on success, else what is wrong.
+std::string RuleValues(const std::string& recipe, int code, const std::string& text, std::vector<std::string>& out,
+                       std::string& cursor) {
+    const std::string param = FindParam(code)->mnemonic;
     if (text.rfind("counter:", 0) == 0) {
         const std::vector<std::string> ends = SplitString(text.substr(8), "-");
         if (ends.size() != 2 || ends[0].empty() || ends[1].empty() ||
@@ -34,6 +67,8 @@ std::string RuleValues(const std::string& recipe, int code, const std::string& t
             return "\"" + text + "\" is no counter range FIRST-LAST";
         const long long first = DecimalValue(ends[0]), last = DecimalValue(ends[1]);
         if (first > last) return "\"" + text + "\": FIRST is above LAST";
+        // Ranges of one parameter that start alike share their cursor (100-102, 0100-0199).
+        cursor = param + " counter " + std::to_string(first);
         for (long long v = first; v <= last; ++v) {
             if (!ValueAccepted(code, std::to_string(v)))
                 return "\"" + text + "\": " + std::to_string(v) + " is out of range (" + AcceptedValuesText(code) + ")";
@@ -43,8 +78,12 @@ std::string RuleValues(const std::string& recipe, int code, const std::string& t
     }
     if (text.rfind("list:", 0) == 0) {
         const std::string file = Beside(recipe, Trimmed(text.substr(5)));
-        std::ifstream in(file);
-        if (!in) return TextPrintf(TXT_FILE_UNREADABLE, file.c_str(), "cannot be opened");
+        std::string content;
+        if (const std::string why = ReadListFile(file, content); !why.empty()) return why;
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::weakly_canonical(file, ec);
+        cursor = param + " list " + (ec ? file : absolute.string());
+        std::istringstream in(content);
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
             line = Trimmed(line);
@@ -103,10 +142,12 @@ bool ReadRecipe(const std::string& path, SRecipe& recipe, std::vector<std::strin
         SUnitRule rule;
         rule.code = info->code;
         rule.name = std::string(info->mnemonic) + "=" + e.value;
-        if (const std::string why = RuleValues(path, info->code, e.value, rule.candidates); !why.empty())
+        if (const std::string why = RuleValues(path, info->code, e.value, rule.candidates, rule.cursor); !why.empty()) {
             problem("line " + std::to_string(e.line) + ": " + why);
-        else
-            recipe.rules.push_back(rule);
+        } else {
+            rule.accepted.insert(rule.candidates.begin(), rule.candidates.end());
+            recipe.rules.push_back(std::move(rule));
+        }
     }
     return problems.empty();
 }

@@ -1,5 +1,7 @@
 #include "PtyPair.h"
 
+#include <sys/ioctl.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -49,6 +51,10 @@ bool CPtyPair::Open(std::string* error) {
     }
     slavePath = name;
     return true;
+}
+
+void CPtyPair::ClearExclusive() {
+    if (slave >= 0) ioctl(slave, TIOCNXCL);
 }
 
 void CPtyPair::Close() {

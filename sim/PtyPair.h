@@ -18,6 +18,9 @@ class CPtyPair {
     // The simulator's own descriptor of the slave: the line settings a program set on the port.
     int Slave() const { return slave; }
     const std::string& SlavePath() const { return slavePath; }
+    // The exclusive mode a killed program set stays while the simulator's own descriptor keeps
+    // the slave open (a real device's last close clears it): clears it, as that close would.
+    void ClearExclusive();
 
   private:
     int master = -1, slave = -1;

@@ -588,6 +588,11 @@ void CSimulator::SetRemoteParam(uint16_t node, int code, const std::string& valu
     if (CSimModule* m = network->FindAny(node)) m->SetLasting(code, value);
 }
 
+void CSimulator::ProgramKilled() {
+    std::lock_guard g(lock);
+    pty.ClearExclusive();
+}
+
 void CSimulator::HangUp() {
     std::unique_lock g(lock);
     if (!worker.joinable() || hungUp) return;

@@ -92,6 +92,7 @@ class CSimulator {
     // A named set of line faults (see FaultProfile.h), replacing the chunking set before.
     void SetFaultProfile(const SFaultProfile& profile);
     void HangUp();                  // closes the master: the slave sees POLLHUP; alias removed
+    void ProgramKilled();           // what the kernel does when the port's program dies: its exclusive mode goes
     void SetLineRate(unsigned baud);
     void SetNodeStatus(uint16_t node, int status); // that node answers with status; 0 = normal
     void SetNodeReplyLoss(uint16_t node, int percent);       // that share of its replies is lost

@@ -173,7 +173,7 @@ TEST_F(CliTest, AResultLostOnAFullDiskFails) {
     {
         CStationRecords records;
         std::string error;
-        ASSERT_TRUE(records.Open(db, error)) << error;
+        ASSERT_TRUE(records.Open(db, false, error)) << error;
     }
     for (const std::vector<std::string>& args : {std::vector<std::string>{"read", "--port", Port(), "-q"},
                                                  {"--version"}, {"ports"}, {"records", "--csv", "--records", db}}) {
