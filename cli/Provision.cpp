@@ -229,7 +229,9 @@ void CSlot::Run() {
         if (!announced) station.reporter.Note(TextPrintf(TXT_WAITING_FOR_MODULE, port.c_str()));
         announced = true;
         std::map<int, std::string> values;
+        session.SetGiveUpOnSilence(true);
         const EOutcome outcome = session.Read(values);
+        session.SetGiveUpOnSilence(false);
         if (outcome == OUT_INTERRUPTED) break;
         if (outcome == OUT_PORT_GONE || !session.IsOpen()) {
             session.Close();
@@ -306,7 +308,6 @@ int RunProvision(const SCliOptions& o, CReporter& reporter) {
         reporter.Error("provision needs at least one --port (one per slot)");
         return EXIT_USAGE;
     }
-    if (const int refused = CheckSlotPorts(o.ports, reporter)) return refused;
     SRecipe recipe;
     std::vector<std::string> problems;
     if (!ReadRecipe(o.words[0], recipe, problems)) {
@@ -320,6 +321,8 @@ int RunProvision(const SCliOptions& o, CReporter& reporter) {
         reporter.Error(error);
         return EXIT_RECORDS;
     }
+    // Every refusal comes before a slot starts: the recipe, the records, then the ports.
+    if (const int refused = CheckSlotPorts(o.ports, reporter)) return refused;
     SStation station{o, recipe, records, reporter,
                      !o.station.empty() ? o.station : !recipe.station.empty() ? recipe.station : HostName()};
     // What this station's slots held when it stopped last is given back (or recorded, if the

@@ -89,6 +89,10 @@ void CSession::JobEnded(const SJobResult& result) {
     ++jobEnds;
 }
 
+void CSession::ParamDone(const SParamResult& result, int /*node*/) {
+    if (giveUpOnSilence && result.outcome == PO_NO_ANSWER) silenced = true;
+}
+
 void CSession::SetProgressText(const std::string& text) {
     // The first line names the job; what follows (a download's figures) goes after the bar.
     const size_t end = text.find('\n');
@@ -157,6 +161,7 @@ void CSession::BeginJob() {
     progressDetail.clear();
     lastResult = SJobResult();
     jobStarted = false;
+    silenced = false;
 }
 
 bool CSession::Pump(const std::function<bool()>& done, int timeoutMs) {
@@ -164,9 +169,15 @@ bool CSession::Pump(const std::function<bool()>& done, int timeoutMs) {
 }
 
 EOutcome CSession::Wait(int mark) {
-    Pump([&] { return jobEnds != mark; }, kJobLimitMs);
+    Pump([&] { return jobEnds != mark || silenced; }, kJobLimitMs);
     if (showProgress) reporter.EndProgress();
     if (vanished) return OUT_PORT_GONE;
+    if (silenced && jobEnds == mark && !g_interrupted) {
+        // Nothing answered: the module is gone. The rest of the job would wait out every command.
+        engine->OnJobAbort();
+        ui.PumpUntil([&] { return jobEnds != mark || vanished; }, kAbortResultMs);
+        return OUT_NO_ANSWER;
+    }
     if (g_interrupted) {
         engine->OnJobAbort();
         // The aborted job's result: what it did before the abort.

@@ -75,6 +75,9 @@ class CSession : private IEngineHost {
     const SPortOptions& Options() const { return options; }
     // Quiet sessions show no progress (provision slots run side by side).
     void SetShowProgress(bool on) { showProgress = on; }
+    // A job gives up at the first command nothing answered (OUT_NO_ANSWER): a slot polling for
+    // its module starts over with the entry at once when the module was pulled.
+    void SetGiveUpOnSilence(bool on) { giveUpOnSilence = on; }
 
     bool IsOpen() const { return engine->IsOpen(); }
     // Lets the engine run for ms (or until Ctrl+C) without a job: a pause that still takes input.
@@ -113,6 +116,7 @@ class CSession : private IEngineHost {
     void AppendLog(const std::string& text) override;
     void AppendStep(const std::string& text) override;
     void JobEnded(const SJobResult& result) override;
+    void ParamDone(const SParamResult& result, int node) override;
     void RawReceived(const uint8_t* bytes, int count) override { rawReply.append(reinterpret_cast<const char*>(bytes), count); }
     void SetSoftVersion(const std::string& text) override { softVersion = text; }
     void SetBootVersion(const std::string& text) override { bootVersion = text; }
@@ -158,6 +162,7 @@ class CSession : private IEngineHost {
     std::vector<SCmdItem> toWrite;
     std::vector<int> unsaved;
     bool writing = false;
+    bool giveUpOnSilence = false, silenced = false;
     bool flashing = false;
     bool flashDiffered = false; // the check asked for the restore
     SJobResult lastResult;

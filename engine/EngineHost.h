@@ -24,6 +24,9 @@ public:
     virtual void AppendStep(const std::string& text) { AppendLog(text); }
     // A job has ended, after its last value reached SetParam: what it did, per parameter.
     virtual void JobEnded(const SJobResult& /*result*/) {}
+    // A parameter or command of the running job has its outcome (a value read reaches SetParam
+    // after it): a front end can act before the whole job has ended.
+    virtual void ParamDone(const SParamResult& /*result*/, int /*node*/) {}
     // Bytes received in raw mode (the console, a raw send), as they came.
     virtual void RawReceived(const uint8_t* /*bytes*/, int /*count*/) {}
     // A value read (or imported) for a parameter code (6..18, 20..40): the pages show it.

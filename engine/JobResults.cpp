@@ -27,6 +27,7 @@ void CEngine::NoteOutcome(int result, int code) {
     } else {
         jobResult.Set(code, failure);
     }
+    if (const SParamResult* done = jobResult.Find(code)) host.ParamDone(*done, jobResult.node);
 }
 
 void CEngine::NoteReadValue(const SCmdResult& result) {

@@ -3,6 +3,7 @@
 #include "CliFixture.h"
 
 #include <csignal>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -124,4 +125,58 @@ TEST_F(CliTest, RecipeProblemsAreReportedBeforeAnySlotStarts) {
                              "keys.txt, line 1: KEY=0011 is out of range", "line 7: \"MID\" is no parameter"})
         EXPECT_TRUE(run.err.find(part) != std::string::npos) << part << "\n" << run.err;
     EXPECT_TRUE(Sim().ReceivedCommands().empty());
+}
+
+// A module pulled while the slot polls it: the slot gives that read up at the first command
+// nothing answered and starts over with the entry, so the next module is provisioned at once
+// instead of after every remaining read has waited out its reply time.
+TEST_F(CliTest, AModulePulledDuringThePollingReadIsFollowedByTheNextAtOnce) {
+    StartSims(1);
+    Sim().SetLocalParam(PT_TYP, "1"); // a router: its node address is written
+    WriteFile("base.ini", "[CONFIG]\nPID=4660\n");
+    const std::string recipe = WriteFile("r.ini", "[RECIPE]\nParamSet=base.ini\n[RULES]\nNID=counter:7-9\n");
+    const int pid = Start({"provision", recipe, "--port", Port(0), "--units", "2", "--records", dir + "/st.db",
+                           "--poll", "50", "--timeout", "300"});
+    const auto units = [&] {
+        const std::string err = Slurp(outputs[pid] + ".err");
+        size_t n = 0;
+        for (size_t at = err.find(": unit "); at != std::string::npos; at = err.find(": unit ", at + 1))
+            ++n;
+        return n;
+    };
+    const auto until = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 800 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return units() == 1; })) << Slurp(outputs[pid] + ".err");
+    // The slot polls the provisioned module; pull it in the middle of a read.
+    Sim().ClearReceived();
+    ASSERT_TRUE(until([&] {
+        for (const std::string& c : Sim().ReceivedCommands())
+            if (c.rfind("AT+", 0) == 0 && c.find('?') != std::string::npos) return true;
+        return false;
+    }));
+    Sim().MuteCommands("AT", true);
+    Sim().ClearReceived();
+    // The next thing the slot sends after the first unanswered read is the entry.
+    ASSERT_TRUE(until([&] {
+        for (const std::string& c : Sim().ReceivedCommands())
+            if (c == "+++") return true;
+        return false;
+    }));
+    size_t readsBeforeEntry = 0;
+    for (const std::string& c : Sim().ReceivedCommands()) {
+        if (c == "+++") break;
+        if (c.rfind("AT+", 0) == 0) ++readsBeforeEntry;
+    }
+    EXPECT_LE(readsBeforeEntry, 2u) << "reads waited out after the module was pulled";
+    // Another module in the slot (powered up, then heard).
+    Sim().SetLocalParam(PT_NID, "65535");
+    Sim().SetLocalParam(PT_MID, "00124B0000ABCDEF");
+    Sim().PowerCycle();
+    Sim().MuteCommands("AT", false);
+    const SCliRun run = Wait(pid);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(units(), 2u) << run.err;
 }

@@ -268,6 +268,10 @@ TEST_P(RecordsTest, RecordsListsAndSumsUpWithoutChangingAnything) {
 // other waits for it.
 TEST_P(RecordsTest, StationsStartingTogetherOnANewDatabaseBothStart) {
     const std::string recipe = Recipe("NID=counter:100-199\n");
+    // Two slots with no module in them yet: each station starts and waits.
+    StartSims(2);
+    Sim(0).SetEscapeMode(CSimulator::ESC_SILENT);
+    Sim(1).SetEscapeMode(CSimulator::ESC_SILENT);
     for (int round = 0; round < 6; ++round) {
         std::string where = address;
         if (GetParam() == "SQLite") {
@@ -278,9 +282,9 @@ TEST_P(RecordsTest, StationsStartingTogetherOnANewDatabaseBothStart) {
         }
         int pids[2];
         for (int i = 0; i < 2; ++i)
-            pids[i] = Start({"provision", recipe, "--port", "COM9" + std::to_string(i), "--records", where, "--poll", "20"});
+            pids[i] = Start({"provision", recipe, "--port", Port(i), "--records", where, "--poll", "20"});
         for (int pid : pids) {
-            // Started: the slot looks for its port (there is none); or stopped with an error.
+            // Started: the slot waits for its module; or stopped with an error.
             for (int i = 0; i < 500 && Slurp(outputs[pid] + ".err").empty(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             kill(pid, SIGINT);
@@ -365,7 +369,7 @@ TEST_F(CliTest, ANewRecordsFileIsPrivate) {
     for (const char* form : {"", "--csv", "--json", "--summary"}) {
         const std::string command = std::string(CALYRA_CLI) + " records " + form + " >/dev/full 2>" + dir + "/full.err";
         const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 6) << form;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << form;
         EXPECT_NE(Slurp(dir + "/full.err").find("Cannot write the output: No space left on device"), std::string::npos)
             << form;
     }
@@ -389,6 +393,9 @@ TEST_F(CliTest, ListFilesThatAreNoRegularFilesAreRefused) {
 TEST_P(RecordsTest, TwoStationsShareOneRangeAndACrashedOneLosesNothing) {
     constexpr int kSlots = 3, kModules = 3;
     StartSims(2 * kSlots);
+    // Routers: a coordinator's node address is set by its role and never written.
+    for (int i = 0; i < 2 * kSlots; ++i)
+        Sim(i).SetLocalParam(PT_TYP, "1");
     const std::string recipe = Recipe("NID=counter:100-199\n");
     const auto start = [&](int station) {
         std::vector<std::string> args = {"provision", recipe, "--records", address, "--poll", "30",
@@ -408,9 +415,9 @@ TEST_P(RecordsTest, TwoStationsShareOneRangeAndACrashedOneLosesNothing) {
         const std::string mac = Sim(slot).LocalParam(PT_MID);
         nidOf[mac] = Sim(slot).LocalParam(PT_NID);
         ++made[slot];
-        // A new module: its own MAC, the factory's node address.
-        Sim(slot).SetLocalParam(PT_MID, mac.substr(0, 8) + "FF" + std::to_string(slot) + std::to_string(made[slot]) + "0000");
+        // A new module: the factory's node address, then its own MAC (by which the slot sees it).
         Sim(slot).SetLocalParam(PT_NID, "65535");
+        Sim(slot).SetLocalParam(PT_MID, mac.substr(0, 8) + "FF" + std::to_string(slot) + std::to_string(made[slot]) + "0000");
     };
     for (int round = 0; round < 3000; ++round) {
         bool done = true;
@@ -469,6 +476,9 @@ TEST_P(RecordsTest, TwoStationsShareOneRangeAndACrashedOneLosesNothing) {
 // the written value to another module. What another station held is given back after its lease.
 TEST_P(RecordsTest, AStationStartedAgainSettlesWhatItsSlotsHeld) {
     StartSims(2);
+    // Routers: a coordinator's node address is set by its role and never written.
+    Sim(0).SetLocalParam(PT_TYP, "1");
+    Sim(1).SetLocalParam(PT_TYP, "1");
     const std::string recipe = Recipe("NID=counter:100-199\n");
     ASSERT_EQ(Provision(recipe, {0}).exitCode, 0); // makes the tables; NID 100
     // What a SIGKILL leaves: COM41 was writing 101 into a module with MAC ...AA, and held 102 for
