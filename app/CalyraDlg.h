@@ -142,6 +142,7 @@ class CCalyraDlg : public QWidget, public IMainDlg, public IEngineHost {
     void StepProgress(int position) override;
     bool IsProgressShown() override;
     int CustomMessageBox(const std::string& text, int style) override;
+    bool Ask(const SEngineQuestion& question) override;
     void SetJobRunning(bool running) override;
     int ConfigModeIndex() override;
     void ImportConfig() override { OnImportConfig(); }

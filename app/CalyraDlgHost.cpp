@@ -46,7 +46,8 @@ void CCalyraDlg::ResetPages() {
     if (!engine || engine->UpgradePhase() == CEngine::UP_NONE) logPane->Clear();
     configTabs->setCurrentIndex(0);
     // The engine empties the pages for a load: they hold that module's values from now on.
-    SetPageOwner(engine->PagesNode() == CEngine::kPagesLocal ? PO_LOCAL : PO_NODE);
+    const int held = engine->PagesNode();
+    SetPageOwner(held == CEngine::kPagesLocal ? PO_LOCAL : held >= 0 ? PO_NODE : PO_NONE);
     // New values come: a comparison with a file no longer holds.
     changes->EndComparison();
     changesButton->SetComparing(false);
@@ -183,12 +184,16 @@ void CCalyraDlg::OnImportConfig() {
         QFile::encodeName(path).toStdString(),
         [this, &path] {
             ResetPages();
+            engine->PagesImported(true);
             SetPageOwner(PO_FILE, path);
         },
         [this](const SCmdResult& r) { engine->ApplyResult(r); }, &messages);
     for (const std::string& m : messages)
         AppendLog(QString::fromStdString(m));
-    if (!found) SetPageOwner(PO_NONE); // a foreign file leaves the pages empty
+    if (!found) {
+        engine->PagesImported(false);
+        SetPageOwner(PO_NONE); // a foreign file leaves the pages empty
+    }
     if (found)
         ::CustomMessageBox(this, UiText(211), QString(), MB_STYLE_OK);
     else if (!messages.empty())

@@ -1,5 +1,5 @@
 // The main window's record of whose values the pages hold, the line that shows it, and the
-// question before a local save of another node's values.
+// questions before a save of another module's values.
 #include "CalyraDlg.h"
 
 #include "BaseConfigDialog.h"
@@ -50,17 +50,16 @@ void CCalyraDlg::ShowPageSource() {
 }
 
 void CCalyraDlg::OnNodeAction(int action, long value) {
-    // A node's save writes whatever the pages hold: the local module's or another node's PAN ID,
-    // node type and addresses only when the operator says so.
-    if (action == NA_WRITE && engine->IsOpen()) {
-        const QString question = SaveOtherValuesToNodeQuestion(PageSource(), value);
-        if (!question.isEmpty() &&
-            ::CustomMessageBox(this, question, QString(), MB_STYLE_YESNO) != MB_RESULT_YES) {
-            AppendLog(UiText(TXT_NODE_SAVE_NOT_WRITTEN).arg(value));
-            return;
-        }
-    }
+    // A node's save of another module's values is the engine's question (Ask).
     engine->OnNodeAction(action, value);
+}
+
+bool CCalyraDlg::Ask(const SEngineQuestion& question) {
+    if (question.id != Q_SAVE_OTHER_VALUES) return IEngineHost::Ask(question);
+    // The prompt names the modules as the window shows them: the port's name and the pages' MAC.
+    const QString text = SaveOtherValuesToNodeQuestion(PageSource(), question.node);
+    return ::CustomMessageBox(this, text.isEmpty() ? QString::fromStdString(question.Text()) : text, QString(),
+                              MB_STYLE_YESNO) == MB_RESULT_YES;
 }
 
 void CCalyraDlg::OnSaveParams() {

@@ -148,6 +148,12 @@ bool CSession::Ask(const SEngineQuestion& question) {
     case Q_RESTORE:
         flashDiffered = true;
         return options.restore && !g_interrupted;
+    case Q_SAVE_OTHER_VALUES:
+        // Every write reads its module first, so the values it is compared with are that
+        // module's; asked anyway, they belong to another one, and a write would skip what
+        // happens to equal them: nothing is written, and the write fails.
+        otherValuesDeclined = true;
+        return false;
     }
     return false;
 }
@@ -311,12 +317,19 @@ EOutcome CSession::RemoteWrite(uint16_t node, const std::vector<SCmdItem>& list,
     BeginJob();
     toWrite = list;
     writing = true;
+    otherValuesDeclined = false;
     const int mark = Mark();
     engine->OnNodeAction(NA_WRITE, node);
     // Nothing differed from the node's values last read: no job.
     const EOutcome outcome = jobStarted ? Wait(mark) : OUT_OK;
     writing = false;
     toWrite.clear();
+    if (otherValuesDeclined) {
+        failed.clear();
+        for (const SCmdItem& item : list)
+            failed.push_back(item.type);
+        return OUT_FAILED;
+    }
     failed = jobStarted ? FailedWrites(list) : std::vector<int>();
     if (outcome != OUT_OK && outcome != OUT_FAILED) return outcome;
     return failed.empty() && outcome == OUT_OK ? OUT_OK : OUT_FAILED;

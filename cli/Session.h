@@ -165,6 +165,7 @@ class CSession : private IEngineHost {
     bool giveUpOnSilence = false, silenced = false;
     bool flashing = false;
     bool flashDiffered = false; // the check asked for the restore
+    bool otherValuesDeclined = false; // a node's write was asked to take another module's values
     SJobResult lastResult;
     bool downloadEnded = false;
     std::string rawReply;

@@ -65,7 +65,8 @@ class CEngine : private ISerialOwner {
     void OnJobAbort();
 
     // ---- Remote device page and network page (UI) ----
-    // WM_NODE_ACTION: search, read, write, restart, factory of a node; import, export.
+    // WM_NODE_ACTION: search, read, write, restart, factory of a node; import, export. 0, or 2
+    // when the port is closed, 3 when a save of another module's values into a node was declined.
     int OnNodeAction(int action, long value);
     // WM_PAGE_ACTION: the node type chosen on the network page.
     int OnPageAction(int nodeTypeIndex);
@@ -102,10 +103,17 @@ class CEngine : private ISerialOwner {
     // values that differ from them and lists what a save would send. Valid until the next
     // reply or load changes them; read on the window thread only.
     const CResultList& LastReadValues(bool remote) const { return remote ? apiResults : atResults; }
-    // Whose values the latest load fills the pages with: kPagesLocal after a local load, or the
-    // node address of a remote read. Set by the loads before they empty the pages.
+    // Whose values the pages hold: kPagesLocal after a local load, the node address after a
+    // remote read, kPagesFile after an import, kPagesNone before any load or after a file that
+    // was no parameter set. Set by the loads before they empty the pages. A node's save of
+    // another module's values asks Q_SAVE_OTHER_VALUES first; a file's are written on purpose.
     static constexpr int kPagesLocal = -1;
+    static constexpr int kPagesNone = -2;
+    static constexpr int kPagesFile = -3;
     int PagesNode() const { return pagesNode; }
+    // An import has filled the pages with a file's values (holdsValues), or found no parameter
+    // set in the file.
+    void PagesImported(bool holdsValues) { pagesNode = holdsValues ? kPagesFile : kPagesNone; }
     // Where the download transaction is (any thread): UP_NONE when none runs.
     enum EUpgradePhase { UP_NONE, UP_BACKUP, UP_DOWNLOAD, UP_WAIT_APP, UP_CHECK, UP_RESTORE, UP_VERIFY };
     EUpgradePhase UpgradePhase() const { return static_cast<EUpgradePhase>(upgradePhase.load()); }
@@ -335,9 +343,11 @@ class CEngine : private ISerialOwner {
     // Drops the first complete reply of atBuffer when it is the owed read's answer; true if so.
     bool DropOwedReply();
     uint16_t remoteNode = 0;
-    // Whose values the latest load fills the pages with: kPagesLocal, or a node address. Set by
-    // the local and the remote load before they empty the pages.
-    int pagesNode = kPagesLocal;
+    // Whose values the pages hold (see PagesNode).
+    int pagesNode = kPagesNone;
+    // A node's save while the pages hold another module's values goes on only when the front end
+    // says yes; a no is logged.
+    bool SaveIntoNodeAllowed(uint16_t node);
     // Firmware upgrade state (window thread only).
     std::FILE* imageFile = nullptr;
     uint32_t blockAddress = 0;

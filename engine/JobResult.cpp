@@ -1,5 +1,6 @@
 #include "JobResult.h"
 
+#include "TextUtil.h"
 #include "Texts.h"
 
 const SParamResult* SJobResult::Find(int code) const {
@@ -30,6 +31,13 @@ std::string SEngineQuestion::Text() const {
     case Q_RECOVER: return ::Text(TXT_RECOVER_PROMPT);
     case Q_RECOVER_UNREACHED: return ::Text(TXT_RECOVER_UNREACHED_PROMPT);
     case Q_RESTORE: return TextPrintf(TXT_RESTORE_PROMPT, count);
+    case Q_SAVE_OTHER_VALUES: {
+        // What is not known shows as a dash.
+        const std::string theMac = mac.empty() ? "-" : mac, target = std::to_string(node);
+        if (valuesOf < 0)
+            return FillNumbered(::Text(TXT_SAVE_LOCAL_TO_NODE), {port.empty() ? "-" : port, theMac, target});
+        return FillNumbered(::Text(TXT_SAVE_NODE_TO_NODE), {std::to_string(valuesOf), theMac, target});
+    }
     }
     return {};
 }

@@ -78,11 +78,17 @@ enum EEngineQuestion {
     Q_RECOVER,           // a download was broken off: download without the restart step?
     Q_RECOVER_UNREACHED, // the application does not answer: download without the restart step?
     Q_RESTORE,           // after a download, count parameters differ from the backup: restore them?
+    Q_SAVE_OTHER_VALUES, // a node's save while the pages hold another module's values: write them?
 };
 
 struct SEngineQuestion {
     EEngineQuestion id = Q_RETRY_READS;
     int count = 0; // Q_RESTORE: how many parameters differ
+    // Q_SAVE_OTHER_VALUES: the node the save writes into, whose values the pages hold (-1 the
+    // local module's, else a node address), and that module's port and MAC as far as known.
+    int node = -1;
+    int valuesOf = -1;
+    std::string port{}, mac{};
     // The operator's text of the question in the active language.
     std::string Text() const;
 };

@@ -25,6 +25,9 @@ int CEngine::OnNodeAction(int action, long value) {
         host.StopAutoSearch();
         return 2;
     }
+    const uint16_t node = static_cast<uint16_t>(value & 0xFFFF);
+    // Asked before anything of a running job is touched: a no leaves it alone.
+    if (action == NA_WRITE && !SaveIntoNodeAllowed(node)) return 3;
     rawMode = 0;
     abortEntry = 1;
     // Import and export queue nothing: a running job goes on.
@@ -34,7 +37,6 @@ int CEngine::OnNodeAction(int action, long value) {
         job = BeginJobBuild();
         upgradeRunning = false; // the new job replaces an upgrade still entering
     }
-    const uint16_t node = static_cast<uint16_t>(value & 0xFFFF);
     switch (action) {
     case NA_SEARCH:
         ClearQueues();
@@ -81,6 +83,20 @@ int CEngine::OnNodeAction(int action, long value) {
         break;
     }
     return 0;
+}
+
+bool CEngine::SaveIntoNodeAllowed(uint16_t node) {
+    if (pagesNode == kPagesNone || pagesNode == kPagesFile || pagesNode == node) return true;
+    SEngineQuestion question;
+    question.id = Q_SAVE_OTHER_VALUES;
+    question.node = node;
+    question.valuesOf = pagesNode;
+    question.port = DevicePath();
+    if (const SCmdResult* mac = LastReadValues(pagesNode != kPagesLocal).Find(PT_MID); mac && !mac->values.empty())
+        question.mac = TrimLineEnds(mac->values.front());
+    if (host.Ask(question)) return true;
+    host.AppendLog(FillNumbered(Text(TXT_NODE_SAVE_NOT_WRITTEN), {std::to_string(node)}));
+    return false;
 }
 
 void CEngine::BuildRemoteRead(uint16_t node) {

@@ -135,3 +135,21 @@ std::string OneLine(std::string_view s) {
     }
     return out;
 }
+
+std::string FillNumbered(std::string_view text, std::initializer_list<std::string_view> args) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        // The place's number: one or two digits, as "%10" is place ten, not place one and a "0".
+        size_t end = i + 1, n = 0;
+        while (text[i] == '%' && end < text.size() && end < i + 3 && std::isdigit(static_cast<unsigned char>(text[end])))
+            n = n * 10 + size_t(text[end++] - '0');
+        if (n >= 1 && n <= args.size()) {
+            out += *(args.begin() + (n - 1));
+            i = end - 1;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}

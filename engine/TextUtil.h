@@ -34,5 +34,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // printf-style formatting into a std::string, for literal formats only (the build refuses a
 // format that is not a literal; string-table texts go through FillText or FormatText, Texts.h).
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A text whose places are numbered ("%1" to "%99", each as often as it stands) filled in one pass:
+// "%n" becomes argument n, a place without its argument and every other character stay as they
+// are, and what an argument brings is never filled again.
+std::string FillNumbered(std::string_view text, std::initializer_list<std::string_view> args);
 // "YYYY-MM-DD hh:mm:ss" of the local time now.
 std::string FormatTimeStamp();

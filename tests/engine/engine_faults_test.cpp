@@ -123,7 +123,11 @@ TEST_F(EngineTest, RetryAnsweredAfterThePortVanishedStartsNothing) {
     EXPECT_FALSE(engine->IsOpen());
     EXPECT_FALSE(host.progressShown);
     EXPECT_FALSE(host.jobRunning);
-    EXPECT_TRUE(inside->pendingQueue.IsEmpty());
+    // The load ends once, with the port gone: no retry ran.
+    ASSERT_EQ(host.results.size(), 1u);
+    EXPECT_EQ(host.results[0].end, JE_PORT_GONE);
+    ASSERT_NE(host.results[0].Find(PT_PID), nullptr);
+    EXPECT_EQ(host.results[0].Find(PT_PID)->outcome, PO_REFUSED);
 }
 
 // Aborts racing the worker's take of the next record: the worker never sends an empty record

@@ -24,10 +24,11 @@ TEST_F(EngineTest, EntryNeedsTwoOkChunksAndCountsOneOkPerChunk) {
         sim.SetEscapeMode(c.escape);
         ASSERT_TRUE(Open());
         engine->SetDisplayPacket(true);
-        inside->PostWorker(WM_CMD_START, LM_AT, 0);
-        EXPECT_TRUE(PumpUntil([&] { return inside->linkMode == LM_AT; }));
+        host.results.clear();
+        engine->LoadParams();
+        ASSERT_TRUE(PumpUntil([&] { return host.results.size() == 1; })) << c.escape;
+        EXPECT_EQ(host.results[0].end, JE_COMPLETE) << c.escape;
         EXPECT_EQ(EscapesSent(host), c.escapes) << c.escape;
-        EXPECT_EQ(inside->configEntered, 1);
         engine->ClosePort();
         host.log.clear();
     }
@@ -39,12 +40,16 @@ TEST_F(EngineTest, SilentModuleFailsAfterThreeAttemptsWithCustomModeOrNoPrompt) 
     engine->SetDisplayPacket(true);
     for (int noPrompt : {0, 1}) {
         host.log.clear();
+        host.results.clear();
         host.configModeIndex = noPrompt ? 0 : 1;
-        inside->PostWorker(WM_CMD_START, LM_AT, noPrompt);
-        ASSERT_TRUE(PumpUntil([&] { return host.Logged(Text(267)); }));
+        engine->LoadParams(noPrompt);
+        ASSERT_TRUE(PumpUntil([&] { return host.results.size() == 1; })) << noPrompt;
+        EXPECT_EQ(host.results[0].kind, JOB_LOAD);
+        EXPECT_EQ(host.results[0].end, JE_NO_ENTRY) << noPrompt;
+        EXPECT_TRUE(host.results[0].params.empty()) << "nothing was sent after the escapes";
         EXPECT_EQ(EscapesSent(host), 3);
         EXPECT_FALSE(host.Logged(Text(222)));
-        EXPECT_EQ(inside->linkMode, LM_ENTERING);
+        EXPECT_TRUE(host.questions.empty());
     }
 }
 
@@ -53,12 +58,17 @@ TEST_F(EngineTest, DefaultModeRetriesUntilAborted) {
     host.configModeIndex = 0;
     ASSERT_TRUE(Open());
     engine->SetDisplayPacket(true);
-    inside->PostWorker(WM_CMD_START, LM_AT, 0);
+    engine->LoadParams();
     ASSERT_TRUE(PumpUntil([&] { return EscapesSent(host) >= 6; }));
     EXPECT_TRUE(host.Logged(Text(222)));
-    EXPECT_FALSE(host.Logged(Text(267)));
+    EXPECT_TRUE(host.results.empty()) << "still entering";
     engine->OnJobAbort();
+    ASSERT_TRUE(PumpUntil([&] { return host.results.size() == 1; }, 1000));
+    EXPECT_EQ(host.results[0].end, JE_ABORTED);
+    // The entry gives up too, and ends no second result.
     EXPECT_TRUE(PumpUntil([&] { return host.Logged(Text(267)); }, 1000));
+    ui.PumpFor(20);
+    EXPECT_EQ(host.results.size(), 1u);
 }
 
 TEST_F(EngineTest, LoadReadsEveryParameterThroughSplitChunks) {

@@ -173,7 +173,11 @@ TEST_F(EngineTest, AbortAndHangUpMidTransfer) {
     engine->RequestUpgrade({path.string(), false});
     ASSERT_TRUE(PumpUntil([&] { return sim.BlocksReceived() > 20; }, 5000));
     engine->OnJobAbort();
-    EXPECT_TRUE(PumpUntil([&] { return inside->pendingQueue.IsEmpty() && !host.jobRunning; }, 1000));
+    ASSERT_TRUE(PumpUntil([&] { return !host.results.empty() && !host.jobRunning; }, 1000));
+    EXPECT_EQ(host.results.back().kind, JOB_DOWNLOAD);
+    EXPECT_EQ(host.results.back().end, JE_ABORTED);
+    EXPECT_TRUE(host.results.back().download.handshakeAnswered);
+    EXPECT_FALSE(host.results.back().download.transferred);
     const int blocks = sim.BlocksReceived();
     ui.PumpFor(100);
     EXPECT_LE(sim.BlocksReceived(), blocks + 1);

@@ -1,6 +1,7 @@
 // What each job ends with: the typed result per parameter and per node, the questions by their
 // number, and the raw command's reply bytes.
 #include "EngineFixture.h"
+#include "TextUtil.h"
 
 #include <algorithm>
 #include <map>
@@ -131,4 +132,76 @@ TEST_F(EngineTest, ARawCommandEntersOnceAndHandsTheReplyBytesOver) {
     for (const std::string& c : sim.ReceivedCommands())
         escapes += c == "+++";
     EXPECT_EQ(escapes, 2) << "the engine's own entry, no second loop";
+}
+
+// A node's save writes what the pages hold into it: the local module's or another node's values
+// only when the front end says yes; the node's own, a file's, or none without a question.
+TEST_F(EngineTest, ANodesSaveOfAnotherModulesValuesIsAskedFirst) {
+    ASSERT_TRUE(Open());
+    const uint16_t first = sim.NodeAddresses().at(0), second = sim.NodeAddresses().at(1);
+    const auto remoteWrites = [&] {
+        int n = 0;
+        for (const std::string& c : sim.ReceivedCommands())
+            n += c.rfind("API remote", 0) == 0;
+        return n;
+    };
+    const auto saveInto = [&](uint16_t node, int answer, const std::string& itv) {
+        host.params[PT_ITV] = itv;
+        host.promptAnswer = answer;
+        host.questions.clear();
+        host.asked.clear();
+        sim.ClearReceived();
+        const size_t ends = host.results.size();
+        const int r = engine->OnNodeAction(NA_WRITE, node);
+        if (r == 0) {
+            EXPECT_TRUE(PumpUntil([&] { return host.results.size() > ends; }));
+        }
+        return r;
+    };
+    const auto read = [&](uint16_t node) {
+        const size_t ends = host.results.size();
+        engine->OnNodeAction(NA_READ, node);
+        return PumpUntil([&] { return host.results.size() > ends; });
+    };
+
+    // Nothing loaded yet: nothing to ask about.
+    EXPECT_EQ(engine->OnNodeAction(NA_WRITE, second), 0);
+    EXPECT_TRUE(host.questions.empty());
+
+    // The local module's values into a node: asked, naming both; no writes nothing at all.
+    engine->LoadParams();
+    ASSERT_TRUE(PumpUntil([&] { return host.results.size() == 1; }));
+    const std::string before = sim.RemoteParam(second, PT_ITV);
+    EXPECT_EQ(saveInto(second, MB_RESULT_NO, "251"), 3);
+    ASSERT_EQ(host.asked.size(), 1u);
+    EXPECT_EQ(host.asked[0].id, Q_SAVE_OTHER_VALUES);
+    EXPECT_EQ(host.asked[0].node, second);
+    EXPECT_EQ(host.asked[0].valuesOf, -1);
+    EXPECT_TRUE(EqualsNoCase(host.asked[0].mac, sim.LocalParam(PT_MID)));
+    EXPECT_EQ(host.prompts.back(), host.asked[0].Text());
+    EXPECT_NE(host.prompts.back().find(host.asked[0].mac), std::string::npos);
+    EXPECT_EQ(remoteWrites(), 0);
+    EXPECT_EQ(host.results.size(), 1u) << "a declined save is no job";
+    EXPECT_TRUE(host.Logged("Save params cancelled: nothing was written to node " + std::to_string(second) + "."));
+    EXPECT_EQ(sim.RemoteParam(second, PT_ITV), before);
+
+    // Another node's values: asked, named by that node; yes writes what differs from them.
+    ASSERT_TRUE(read(first));
+    EXPECT_EQ(saveInto(second, MB_RESULT_YES, "301"), 0);
+    ASSERT_EQ(host.asked.size(), 1u);
+    EXPECT_EQ(host.asked[0].valuesOf, first);
+    EXPECT_TRUE(EqualsNoCase(host.asked[0].mac, sim.RemoteParam(first, PT_MID)));
+    EXPECT_EQ(host.results.back().kind, JOB_REMOTE_WRITE);
+    EXPECT_EQ(host.results.back().node, second);
+    EXPECT_TRUE(host.results.back().Succeeded(PT_ITV));
+    EXPECT_EQ(sim.RemoteParam(second, PT_ITV), "301");
+
+    // The node's own values, then a file's: no question.
+    ASSERT_TRUE(read(second));
+    EXPECT_EQ(saveInto(second, MB_RESULT_NO, "311"), 0);
+    EXPECT_EQ(sim.RemoteParam(second, PT_ITV), "311");
+    engine->PagesImported(true);
+    EXPECT_EQ(saveInto(first, MB_RESULT_NO, "321"), 0);
+    EXPECT_EQ(sim.RemoteParam(first, PT_ITV), "321");
+    EXPECT_TRUE(host.questions.empty());
 }

@@ -1,4 +1,5 @@
 // Lines told by the table text they were made from: each conversion stands for any run.
+#include "TextUtil.h"
 #include "Texts.h"
 
 #include <gtest/gtest.h>
@@ -36,4 +37,26 @@ TEST(Texts, NumberedPlacesAreKeptApartFromWhatFollows) {
     EXPECT_TRUE(SetTextTable({{TXT_VALUES_OF_NODE, "当前显示：节点 %1（MAC %2）的参数"}}).empty());
     EXPECT_EQ(Text(TXT_VALUES_OF_NODE), "当前显示：节点 %1（MAC %2）的参数");
     SetTextTable({});
+}
+
+// The engine fills the window's numbered texts itself: every place as often as it stands, each
+// argument taken as it is (a "%2" it brings stays), and a place without its argument kept.
+TEST(Texts, NumberedPlacesAreFilledOnce) {
+    struct SCase {
+        const char* text;
+        const char *first, *second; // second nullptr: one argument
+        const char* filled;
+    };
+    const SCase cases[] = {
+        {"node %1 into node %2, node %2?", "7", "9", "node 7 into node 9, node 9?"},
+        {"节点 %1（MAC %2）", "7", "00AB", "节点 7（MAC 00AB）"},
+        {"%1 and %2", "%2", "x", "%2 and x"},          // never filled again
+        {"%1 and %3", "a", nullptr, "a and %3"},    // no argument: kept
+        {"%10 %1", "a", nullptr, "%10 a"},        // place ten, not place one and a "0"
+        {"100% of %1%", "x", nullptr, "100% of x%"}, // a lone "%" is a character
+        {"", "a", nullptr, ""},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(c.second ? FillNumbered(c.text, {c.first, c.second}) : FillNumbered(c.text, {c.first}), c.filled)
+            << c.text;
 }

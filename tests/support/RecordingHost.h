@@ -27,6 +27,7 @@ class CRecordingHost : public IEngineHost {
 
     std::vector<SJobResult> results;       // every JobEnded, in order
     std::vector<EEngineQuestion> questions; // every Ask (answered as the prompt is)
+    std::vector<SEngineQuestion> asked;     // the same, whole
     std::string raw;                        // RawReceived bytes
 
     void AppendLog(const std::string& t) override { log.push_back(t); }
@@ -34,6 +35,7 @@ class CRecordingHost : public IEngineHost {
     void RawReceived(const uint8_t* bytes, int n) override { raw.append(reinterpret_cast<const char*>(bytes), n); }
     bool Ask(const SEngineQuestion& q) override {
         questions.push_back(q.id);
+        asked.push_back(q);
         return IEngineHost::Ask(q);
     }
     void ResetPages() override { params.clear(); }
