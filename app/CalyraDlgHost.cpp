@@ -11,6 +11,7 @@
 #include "ConfigFile.h"
 #include "EncryptConfigDialog.h"
 #include "Engine.h"
+#include "FleetEngineOps.h"
 #include "IOConfigDialog.h"
 #include "LanguageIndex.h"
 #include "LocalDialog.h"
@@ -43,7 +44,8 @@ void CCalyraDlg::ResetPages() {
     localPage->ClearVersions();
     // The reads of a firmware download (backup, check, restore) keep its log whole: the backup's
     // file name and the transfer's figures stay in view.
-    if (!engine || engine->UpgradePhase() == CEngine::UP_NONE) logPane->Clear();
+    // So do the reads of a run over the network: its log tells the whole run.
+    if ((!engine || engine->UpgradePhase() == CEngine::UP_NONE) && !fleetOps) logPane->Clear();
     configTabs->setCurrentIndex(0);
     // The engine empties the pages for a load: they hold that module's values from now on.
     SetPageOwner(engine->PagesNode() == CEngine::kPagesLocal ? PO_LOCAL : PO_NODE);
@@ -53,6 +55,8 @@ void CCalyraDlg::ResetPages() {
 }
 
 void CCalyraDlg::CollectParamList(std::vector<SCmdItem>& list) {
+    // A run over the network writes its own values, not the pages'.
+    if (fleetOps) return fleetOps->CollectParamList(list);
     for (IParamPage* page :
          std::initializer_list<IParamPage*>{networkPage, advancedPage, ioPage, encryptPage})
         page->GetParamList(list);
@@ -105,6 +109,15 @@ void CCalyraDlg::SetOwnAddress(int address) {
 void CCalyraDlg::AddNode(const std::string& address, const std::string& status, const std::string& mac,
                          const std::string& nodeType) {
     remotePage->AddNode(address, status, mac, nodeType);
+    if (fleetOps) fleetOps->NodeFound(address, status, mac, nodeType);
+}
+void CCalyraDlg::JobEnded(const SJobResult& result) {
+    if (fleetOps) fleetOps->JobEnded(result);
+}
+bool CCalyraDlg::Ask(const SEngineQuestion& question) {
+    // A run over the network answers its own questions: the operator follows it in its dialog.
+    if (fleetOps) return fleetOps->Ask(question);
+    return IEngineHost::Ask(question);
 }
 void CCalyraDlg::EndSearch() {
     remotePage->EndSearch();
@@ -120,6 +133,8 @@ void CCalyraDlg::SetProgressText(const std::string& text) {
     progress->SetProgressText(QString::fromStdString(text));
 }
 void CCalyraDlg::ShowProgress(int showCommand) {
+    // A run over the network shows its progress in its own dialog.
+    if (fleetOps) return;
     progress->ShowProgress(showCommand);
 }
 void CCalyraDlg::SetProgressRange(int low, int high) {

@@ -63,6 +63,8 @@ CRemoteDialog::CRemoteDialog(QWidget* parent) : QWidget(parent) {
     controls->addWidget(freqList);
     controls->addWidget(new QLabel(UiCaption(kTemplateId, ID_MINUTE_LABEL, "Minute"), this));
     controls->addStretch(1);
+    applyButton = new QPushButton(UiText(555), this); // "Apply to nodes..."
+    controls->addWidget(applyButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(modes);
     layout->addLayout(controls);
@@ -71,6 +73,7 @@ CRemoteDialog::CRemoteDialog(QWidget* parent) : QWidget(parent) {
     connect(autoRadio, &QRadioButton::clicked, this, &CRemoteDialog::OnModeClicked);
     connect(manualRadio, &QRadioButton::clicked, this, &CRemoteDialog::OnModeClicked);
     connect(searchButton, &QPushButton::clicked, this, &CRemoteDialog::OnSearchClicked);
+    connect(applyButton, &QPushButton::clicked, this, &CRemoteDialog::applyToNodes);
     connect(&autoTimer, &QTimer::timeout, this, &CRemoteDialog::StartAutoSearch);
     connect(&countdownTimer, &QTimer::timeout, this, &CRemoteDialog::CountdownTick);
     connect(nodeList, &QTreeWidget::customContextMenuRequested, this,
@@ -114,6 +117,7 @@ void CRemoteDialog::SetJobRunning(bool running) {
 void CRemoteDialog::UpdateSearchControls() {
     const bool idle = !jobRunning && !IsSearching();
     searchButton->setEnabled(idle && SearchMode() == MODE_MANUAL);
+    applyButton->setEnabled(idle);
     SetRadiosEnabled(idle);
 }
 
@@ -150,6 +154,7 @@ void CRemoteDialog::OnSearchClicked() {
     if (jobRunning) return;
     nodeList->clear();
     searchButton->setEnabled(false);
+    applyButton->setEnabled(false);
     SetRadiosEnabled(false);
     BeginCountdown();
     emit nodeAction(NA_SEARCH, 0);
