@@ -37,6 +37,9 @@ void CCalyraDlg::AppendLog(const std::string& text) {
 }
 
 void CCalyraDlg::ResetPages() {
+    // The reads of a run over the network leave the pages alone: they hold what the operator
+    // edited, which may be what the run writes.
+    if (fleetOps) return;
     networkPage->ClearParams();
     encryptPage->ClearParams();
     ioPage->ClearParams();
@@ -44,8 +47,7 @@ void CCalyraDlg::ResetPages() {
     localPage->ClearVersions();
     // The reads of a firmware download (backup, check, restore) keep its log whole: the backup's
     // file name and the transfer's figures stay in view.
-    // So do the reads of a run over the network: its log tells the whole run.
-    if ((!engine || engine->UpgradePhase() == CEngine::UP_NONE) && !fleetOps) logPane->Clear();
+    if (!engine || engine->UpgradePhase() == CEngine::UP_NONE) logPane->Clear();
     configTabs->setCurrentIndex(0);
     // The engine empties the pages for a load: they hold that module's values from now on.
     SetPageOwner(engine->PagesNode() == CEngine::kPagesLocal ? PO_LOCAL : PO_NODE);
@@ -63,6 +65,7 @@ void CCalyraDlg::CollectParamList(std::vector<SCmdItem>& list) {
 }
 
 void CCalyraDlg::SetParam(int code, const std::string& value) {
+    if (fleetOps) return;
     changes->Schedule(); // a value read (or imported) is compared with the last read ones
     const SParamInfo* info = FindParam(code);
     if (!info) return;
@@ -86,21 +89,26 @@ void CCalyraDlg::SetParam(int code, const std::string& value) {
 }
 
 void CCalyraDlg::SetPinCaptions(bool numbered) {
+    if (fleetOps) return;
     ioPage->SetPinCaptions(numbered, languageIndex);
 }
 void CCalyraDlg::EnableSleepSettings(bool enable) {
+    if (fleetOps) return;
     advancedPage->EnableSleepSettings(enable);
     changes->Schedule(); // the sleep times are given or not
 }
 void CCalyraDlg::HideLinkKey(bool hide) {
+    if (fleetOps) return;
     encryptPage->HideLinkKey(hide);
     changes->Schedule();
 }
 
 void CCalyraDlg::SetSoftVersion(const std::string& text) {
+    if (fleetOps) return;
     localPage->SetSoftVersion(text);
 }
 void CCalyraDlg::SetBootVersion(const std::string& text) {
+    if (fleetOps) return;
     localPage->SetBootVersion(text);
 }
 void CCalyraDlg::SetOwnAddress(int address) {

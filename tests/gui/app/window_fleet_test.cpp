@@ -6,6 +6,9 @@
 
 #include "E2eWait.h"
 
+#include "BaseConfigDialog.h"
+#include "ChangeTracker.h"
+#include "LocalDialog.h"
 #include "FleetDialog.h"
 #include "ParamCatalogue.h"
 #include "RemoteDialog.h"
@@ -81,6 +84,7 @@ class WindowFleetTest : public QObject {
   private slots:
     void channelAndPanChangeLeavesEveryNodeFoundAgain();
     void abortedRunResumesWithoutRewritesAndRollsBack();
+    void pagesChangesArePlannedAndClosingWritesNothing();
 };
 
 void WindowFleetTest::channelAndPanChangeLeavesEveryNodeFoundAgain() {
@@ -167,6 +171,44 @@ void WindowFleetTest::abortedRunResumesWithoutRewritesAndRollsBack() {
     w.OnApplyToNodes();
     QVERIFY(ran);
     ExpectAllOn(f, oldChannel, oldPan);
+}
+
+void WindowFleetTest::pagesChangesArePlannedAndClosingWritesNothing() {
+    CSimWindowFixture f(3);
+    QVERIFY2(f.SimStarted(), f.SimError().c_str());
+    QVERIFY(Prepare(f));
+    CCalyraDlg& w = f.Window();
+    w.DeviceTabs()->setCurrentWidget(w.LocalPage());
+    QTest::mouseClick(w.LoadButton(), Qt::LeftButton);
+    QVERIFY(f.WaitJobEnd(20000));
+    const std::string oldChannel = f.Sim().LocalParam(PT_CHA);
+    QComboBox* channel = w.NetworkPage()->ChannelList();
+    channel->setCurrentIndex(channel->findText(oldChannel == "20" ? "21" : "20"));
+    const std::string wanted = channel->currentText().toStdString();
+    w.DeviceTabs()->setCurrentWidget(w.RemotePage());
+    f.Sim().ClearReceived();
+    bool ran = false;
+    w.SetFleetRunner([&](CFleetDialog& d) {
+        d.Start();
+        QVERIFY(WaitPhase(d, CFleetDialog::PH_PLANNED));
+        // The pages' one change, for every module: no file was asked for.
+        QCOMPARE(d.Table()->topLevelItemCount(), 4);
+        for (const SNodePlan& step : d.Plan().steps) {
+            QCOMPARE(step.changes.size(), size_t(1));
+            QCOMPARE(step.changes[0].code, int(PT_CHA));
+            QCOMPARE(step.changes[0].to, wanted);
+        }
+        QTest::mouseClick(d.CloseButton(), Qt::LeftButton);
+        ran = d.isHidden() && d.Folder().empty();
+    });
+    w.OnApplyToNodes();
+    QVERIFY(ran);
+    // Read, never written; the pages still hold the edit, which is still pending.
+    for (const std::string& c : f.Commands())
+        QVERIFY2(c.rfind("API remote write", 0) != 0 && c.find('=') == std::string::npos && c != "AT+SAV", c.c_str());
+    QCOMPARE(f.Sim().LocalParam(PT_CHA), oldChannel);
+    QCOMPARE(f.PageValue(PT_CHA), wanted);
+    QCOMPARE(w.Changes()->PendingCount(), 1);
 }
 
 QTEST_MAIN(WindowFleetTest)
