@@ -117,14 +117,21 @@ void CFleetDialog::UpdateButtons() {
     bool anyChange = false;
     for (const SNodePlan& s : plan.steps)
         anyChange = anyChange || !s.changes.empty();
-    applyButton->setEnabled(phase == PH_PLANNED && anyChange && folder.empty());
+    const bool fresh = phase == PH_PLANNED && folder.empty();
+    applyButton->setEnabled(fresh && anyChange);
     abortButton->setEnabled(busy);
-    resumeButton->setEnabled(phase == PH_REPORT && stopped);
-    rollbackButton->setEnabled(phase == PH_REPORT && !folder.empty());
+    // Before a run of its own, the dialog takes up the latest run kept (one broken off by a closed
+    // window or a vanished port, or one to undo).
+    resumeButton->setEnabled((phase == PH_REPORT && stopped) || (fresh && earlierResumable));
+    rollbackButton->setEnabled((phase == PH_REPORT && !folder.empty()) || (fresh && !earlier.empty()));
     closeButton->setEnabled(!busy);
 }
 
 void CFleetDialog::Start() {
+    earlier = LatestRunFolder(runsFolder);
+    SFleetRecovery unused;
+    std::string error;
+    earlierResumable = !earlier.empty() && PrepareResume(earlier, unused, error) == FR_READY;
     SetPhase(PH_READING);
     table->clear();
     status->setText(Q(TextPrintf(TXT_FD_READING, "")));
@@ -195,8 +202,13 @@ void CFleetDialog::Apply() {
     Run(plan, options, kFleetWriteJournal);
 }
 
+bool CFleetDialog::TakeUpEarlier() {
+    if (phase == PH_PLANNED && folder.empty() && !earlier.empty()) folder = earlier;
+    return (phase == PH_REPORT || phase == PH_PLANNED) && !folder.empty();
+}
+
 void CFleetDialog::Resume() {
-    if (phase != PH_REPORT || folder.empty()) return;
+    if (!TakeUpEarlier()) return;
     SFleetRecovery r;
     std::string error;
     switch (PrepareResume(folder, r, error)) {
@@ -213,7 +225,7 @@ void CFleetDialog::Resume() {
 }
 
 void CFleetDialog::Rollback() {
-    if (phase != PH_REPORT || folder.empty()) return;
+    if (!TakeUpEarlier()) return;
     SFleetRecovery r;
     std::string error;
     if (PrepareRollback(folder, r, error) != FR_READY) {

@@ -50,7 +50,7 @@ enum EFleetDialogText : int {
 // network is read first and the plan shown (each module with its differences); Apply keeps a
 // snapshot and runs the plan, the table showing each module's state as it goes, with a progress
 // bar and Abort; at the end the report. A run that stopped is taken up by Resume, and Rollback
-// writes the snapshot back. Every operation is an engine job that ends later (IFleetNodeOps): the
+// writes the snapshot back; before a run of its own both act on the latest run kept. Every operation is an engine job that ends later (IFleetNodeOps): the
 // dialog never waits, so the window never freezes. Closing it while a run goes on aborts the run
 // after the operation in flight; the journal keeps it resumable.
 class CFleetDialog : public QDialog {
@@ -70,7 +70,7 @@ class CFleetDialog : public QDialog {
 
     EPhase Phase() const { return phase; }
     const SFleetPlan& Plan() const { return plan; }
-    // The run folder of the snapshot ("" before Apply).
+    // The run folder of the snapshot ("" before Apply, Resume or Rollback).
     const std::string& Folder() const { return folder; }
     // The last run's reports and how it ended (after the report shows).
     const std::vector<SFleetNodeReport>& Reports() const { return reports; }
@@ -102,6 +102,8 @@ class CFleetDialog : public QDialog {
     void SetPhase(EPhase p);
     void UpdateButtons();
     QTreeWidgetItem* RowOf(const std::string& mac);
+    // Resume and Rollback before a run of this dialog act on the latest run kept.
+    bool TakeUpEarlier();
 
     IFleetNodeOps& ops;
     FleetValues target;
@@ -112,6 +114,8 @@ class CFleetDialog : public QDialog {
     std::vector<SFleetNode> nodes;
     SFleetPlan plan;
     std::string folder;
+    std::string earlier; // the latest run folder when the dialog started
+    bool earlierResumable = false;
     std::vector<SFleetNodeReport> reports;
     EPhase phase = PH_READING;
     bool succeeded = false, stopped = false, closing = false;

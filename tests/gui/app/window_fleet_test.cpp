@@ -1,7 +1,7 @@
 // "Apply to nodes..." against a simulated network of end devices and routers: a channel and PAN ID
 // change through the window's dialog leaves every node verified and found again, with the window
-// locked but never waiting; a run aborted half-way resumes without writing its verified nodes
-// again, and the rollback puts every node back.
+// locked but never waiting; a run aborted half-way and its dialog closed is resumed by the next
+// dialog without writing its verified nodes again, and the rollback puts every node back.
 #include "SimWindowFixture.h"
 
 #include "E2eWait.h"
@@ -135,10 +135,13 @@ void WindowFleetTest::abortedRunResumesWithoutRewritesAndRollsBack() {
     QVERIFY(Prepare(f));
     CCalyraDlg& w = f.Window();
     const std::string oldChannel = f.Sim().LocalParam(PT_CHA), oldPan = f.Sim().LocalParam(PT_PID);
-    bool ran = false;
+    std::set<uint16_t> verified;
+    bool aborted = false;
     w.SetFleetRunner([&](CFleetDialog& d) {
         d.Start();
         QVERIFY(WaitPhase(d, CFleetDialog::PH_PLANNED));
+        QVERIFY(!d.ResumeButton()->isEnabled()); // no run kept yet
+        QVERIFY(!d.RollbackButton()->isEnabled());
         d.Apply();
         // Abort once the first module has settled.
         QVERIFY(RunEventLoopUntil([&] { return d.ProgressBar()->value() >= 1; }, 20000));
@@ -147,13 +150,22 @@ void WindowFleetTest::abortedRunResumesWithoutRewritesAndRollsBack() {
         QVERIFY(d.Stopped());
         QVERIFY(!d.Succeeded());
         QVERIFY(d.ResumeButton()->isEnabled());
-        std::set<uint16_t> verified;
         for (const SFleetNodeReport& r : d.Reports())
             if (!r.node.local && r.state == FN_VERIFIED) verified.insert(r.node.address);
         QVERIFY(!verified.empty());
         QVERIFY(f.Sim().ReachableNodes().size() < f.Sim().NodeAddresses().size()); // half-way indeed
+        aborted = true;
+    });
+    w.OnApplyToNodes();
+    QVERIFY(aborted);
 
-        f.Sim().ClearReceived();
+    // The dialog was closed: a new one takes the run up from its journal.
+    f.Sim().ClearReceived();
+    bool resumed = false;
+    w.SetFleetRunner([&](CFleetDialog& d) {
+        d.Start();
+        QVERIFY(WaitPhase(d, CFleetDialog::PH_PLANNED));
+        QVERIFY(d.ResumeButton()->isEnabled());
         QTest::mouseClick(d.ResumeButton(), Qt::LeftButton);
         QVERIFY(WaitPhase(d, CFleetDialog::PH_REPORT));
         ExpectEveryNodeDone(d, 5);
@@ -166,10 +178,10 @@ void WindowFleetTest::abortedRunResumesWithoutRewritesAndRollsBack() {
         QTest::mouseClick(d.RollbackButton(), Qt::LeftButton);
         QVERIFY(WaitPhase(d, CFleetDialog::PH_REPORT));
         ExpectEveryNodeDone(d, 5);
-        ran = true;
+        resumed = true;
     });
     w.OnApplyToNodes();
-    QVERIFY(ran);
+    QVERIFY(resumed);
     ExpectAllOn(f, oldChannel, oldPan);
 }
 
