@@ -63,12 +63,16 @@ CRemoteDialog::CRemoteDialog(QWidget* parent) : QWidget(parent) {
     controls->addWidget(freqList);
     controls->addWidget(new QLabel(UiCaption(kTemplateId, ID_MINUTE_LABEL, "Minute"), this));
     controls->addStretch(1);
+    // A row of its own under the list: beside Search it would widen the device column.
     applyButton = new QPushButton(UiText(555), this); // "Apply to nodes..."
-    controls->addWidget(applyButton);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(applyButton);
+    actions->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(modes);
     layout->addLayout(controls);
     layout->addWidget(nodeList, 1);
+    layout->addLayout(actions);
 
     connect(autoRadio, &QRadioButton::clicked, this, &CRemoteDialog::OnModeClicked);
     connect(manualRadio, &QRadioButton::clicked, this, &CRemoteDialog::OnModeClicked);
