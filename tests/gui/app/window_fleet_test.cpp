@@ -83,8 +83,10 @@ class WindowFleetTest : public QObject {
     Q_OBJECT
   private slots:
     void channelAndPanChangeLeavesEveryNodeFoundAgain();
+    void abortedRunResumesWithoutRewritesAndRollsBack_data();
     void abortedRunResumesWithoutRewritesAndRollsBack();
     void pagesChangesArePlannedAndClosingWritesNothing();
+    void vanishedPortStopsTheRunAndFreesTheWindow();
 };
 
 void WindowFleetTest::channelAndPanChangeLeavesEveryNodeFoundAgain() {
@@ -129,7 +131,15 @@ void WindowFleetTest::channelAndPanChangeLeavesEveryNodeFoundAgain() {
     QVERIFY(w.Comm()->OpenButton()->isEnabled());
 }
 
+void WindowFleetTest::abortedRunResumesWithoutRewritesAndRollsBack_data() {
+    QTest::addColumn<bool>("closeDialog");
+    QTest::newRow("Abort") << false;
+    // Escape while the run goes: the dialog stays until the operation in flight has ended.
+    QTest::newRow("dialog closed") << true;
+}
+
 void WindowFleetTest::abortedRunResumesWithoutRewritesAndRollsBack() {
+    QFETCH(bool, closeDialog);
     CSimWindowFixture f(4, MixedNetwork());
     QVERIFY2(f.SimStarted(), f.SimError().c_str());
     QVERIFY(Prepare(f));
@@ -138,6 +148,7 @@ void WindowFleetTest::abortedRunResumesWithoutRewritesAndRollsBack() {
     std::set<uint16_t> verified;
     bool aborted = false;
     w.SetFleetRunner([&](CFleetDialog& d) {
+        d.show();
         d.Start();
         QVERIFY(WaitPhase(d, CFleetDialog::PH_PLANNED));
         QVERIFY(!d.ResumeButton()->isEnabled()); // no run kept yet
@@ -145,8 +156,14 @@ void WindowFleetTest::abortedRunResumesWithoutRewritesAndRollsBack() {
         d.Apply();
         // Abort once the first module has settled.
         QVERIFY(RunEventLoopUntil([&] { return d.ProgressBar()->value() >= 1; }, 20000));
-        QTest::mouseClick(d.AbortButton(), Qt::LeftButton);
+        if (closeDialog) {
+            QTest::keyClick(&d, Qt::Key_Escape);
+            QVERIFY(d.isVisible());
+        } else {
+            QTest::mouseClick(d.AbortButton(), Qt::LeftButton);
+        }
         QVERIFY(WaitPhase(d, CFleetDialog::PH_REPORT));
+        QCOMPARE(d.isHidden(), closeDialog);
         QVERIFY(d.Stopped());
         QVERIFY(!d.Succeeded());
         QVERIFY(d.ResumeButton()->isEnabled());
@@ -221,6 +238,35 @@ void WindowFleetTest::pagesChangesArePlannedAndClosingWritesNothing() {
     QCOMPARE(f.Sim().LocalParam(PT_CHA), oldChannel);
     QCOMPARE(f.PageValue(PT_CHA), wanted);
     QCOMPARE(w.Changes()->PendingCount(), 1);
+}
+
+void WindowFleetTest::vanishedPortStopsTheRunAndFreesTheWindow() {
+    CSimWindowFixture f(3, MixedNetwork());
+    QVERIFY2(f.SimStarted(), f.SimError().c_str());
+    QVERIFY(Prepare(f));
+    CCalyraDlg& w = f.Window();
+    bool ran = false;
+    w.SetFleetRunner([&](CFleetDialog& d) {
+        d.Start();
+        QVERIFY(WaitPhase(d, CFleetDialog::PH_PLANNED));
+        d.Apply();
+        QVERIFY(RunEventLoopUntil([&] { return d.ProgressBar()->value() >= 1; }, 20000));
+        f.Sim().HangUp();
+        QVERIFY(RunEventLoopUntil([&] { return d.Phase() == CFleetDialog::PH_REPORT; }, 5000));
+        QVERIFY(d.Stopped());
+        QVERIFY(!d.Succeeded());
+        QVERIFY(d.CloseButton()->isEnabled());
+        QVERIFY(d.Status()->text().contains(QString::fromStdString(d.Folder())));
+        // Resume on a closed port stops at once instead of waiting.
+        QTest::mouseClick(d.ResumeButton(), Qt::LeftButton);
+        QVERIFY(RunEventLoopUntil([&] { return d.Phase() == CFleetDialog::PH_REPORT; }, 2000));
+        QVERIFY(d.Stopped());
+        ran = true;
+    });
+    w.OnApplyToNodes();
+    QVERIFY(ran);
+    QVERIFY(!w.Engine().IsOpen());
+    QVERIFY(w.Comm()->OpenButton()->isEnabled());
 }
 
 QTEST_MAIN(WindowFleetTest)
