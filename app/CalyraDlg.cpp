@@ -9,6 +9,7 @@
 #include "EncryptConfigDialog.h"
 #include "Engine.h"
 #include "EngineConsoleLink.h"
+#include "FleetEngineOps.h"
 #include "IOConfigDialog.h"
 #include "LanguageIndex.h"
 #include "LimitEdit.h"
@@ -287,6 +288,7 @@ void CCalyraDlg::ConnectEngine() {
     connect(logPane, &CLogPane::hexShowChanged, this, [this](bool on) { engine->SetHexShow(on); });
     // The page and view actions reach the engine synchronously, as sent messages did.
     connect(remotePage, &CRemoteDialog::nodeAction, this, &CCalyraDlg::OnNodeAction);
+    connect(remotePage, &CRemoteDialog::applyToNodes, this, &CCalyraDlg::OnApplyToNodes);
     consolePage->SetLink(consoleLink.get());
     connect(consolePage, &CCmdConfigDialog::noticeRequested, this,
             [this](const QString& text, const QString& caption, int style) {
@@ -430,6 +432,11 @@ void CCalyraDlg::LockActionButtons(bool lock) {
 }
 
 void CCalyraDlg::SetJobRunning(bool running) {
+    // A run over the network holds the controls from its first job to its dialog's end.
+    if (fleetOps) {
+        if (running) fleetOps->JobStarted();
+        running = true;
+    }
     changes->Schedule(); // a job's end: what was read or written
     if (deviceTabs->currentIndex() == 0) LockActionButtons(running);
     // Only the tabs: the pages themselves stay usable while a job runs. The other tabs are

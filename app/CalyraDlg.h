@@ -23,6 +23,8 @@ class CResultList;
 class CBaseConfigDialog;
 class CCmdConfigDialog;
 class CFindDialog;
+class CFleetDialog;
+class CEngineFleetOps;
 struct SProbeOutcome;
 class CCommSettings;
 class CEngineConsoleLink;
@@ -101,6 +103,19 @@ class CCalyraDlg : public QWidget, public IMainDlg, public IEngineHost {
     // Takes what the search found: the port and its line, opened; for a boot loader, the console
     // page ready to download without the restart step. False when the port could not be opened.
     bool UseFound(const SProbeOutcome& found, bool download);
+    // "Apply to nodes..." (remote device page): the pages' changes, or else a parameter set file
+    // chosen, applied to the local module and every node it reaches, in the fleet dialog. The
+    // window stays locked while the dialog is open. The runner shows the dialog (started) and
+    // returns when it is closed; tests drive it.
+    using FleetRunner = std::function<void(CFleetDialog& dialog)>;
+    void SetFleetRunner(FleetRunner runner) { runFleet = std::move(runner); }
+    struct SFleetTimings {
+        int settleMs = 300;     // a search ends this long after its last record
+        int searchMs = 5000;    // ... at the latest this long after its command
+        int jobLimitMs = 120000; // a job not ended by then is aborted
+    };
+    void SetFleetTimings(const SFleetTimings& t) { fleetTimings = t; }
+    void OnApplyToNodes();
 
     // ---- Whose values the pages hold ----
     // Whose values the pages hold (local module, node address and MAC, parameter set file or
@@ -148,6 +163,8 @@ class CCalyraDlg : public QWidget, public IMainDlg, public IEngineHost {
     void ImportConfig() override { OnImportConfig(); }
     void ExportConfig() override { OnExportConfig(); }
     void PortClosed() override;
+    void JobEnded(const SJobResult& result) override;
+    bool Ask(const SEngineQuestion& question) override;
 
     // ---- Parts, for the application and the tests ----
     CCommSettings* Comm() const { return comm; }
@@ -214,6 +231,10 @@ class CCalyraDlg : public QWidget, public IMainDlg, public IEngineHost {
     std::function<void()> restart;
     PinNumberChooser choosePinNumber;
     FindRunner runFind;
+    FleetRunner runFleet;
+    SFleetTimings fleetTimings;
+    // While "Apply to nodes..." is open: its operations get the engine's events.
+    std::unique_ptr<CEngineFleetOps> fleetOps;
     CPortList ports;
     QSocketNotifier* portNotifier = nullptr; // on the watcher's descriptor
     QTimer portRefresh;                      // only while the watcher needs polling

@@ -11,6 +11,7 @@
 #include "ConfigFile.h"
 #include "EncryptConfigDialog.h"
 #include "Engine.h"
+#include "FleetEngineOps.h"
 #include "IOConfigDialog.h"
 #include "LanguageIndex.h"
 #include "LocalDialog.h"
@@ -36,6 +37,9 @@ void CCalyraDlg::AppendLog(const std::string& text) {
 }
 
 void CCalyraDlg::ResetPages() {
+    // The reads of a run over the network leave the pages alone: they hold what the operator
+    // edited, which may be what the run writes.
+    if (fleetOps) return;
     networkPage->ClearParams();
     encryptPage->ClearParams();
     ioPage->ClearParams();
@@ -54,12 +58,15 @@ void CCalyraDlg::ResetPages() {
 }
 
 void CCalyraDlg::CollectParamList(std::vector<SCmdItem>& list) {
+    // A run over the network writes its own values, not the pages'.
+    if (fleetOps) return fleetOps->CollectParamList(list);
     for (IParamPage* page :
          std::initializer_list<IParamPage*>{networkPage, advancedPage, ioPage, encryptPage})
         page->GetParamList(list);
 }
 
 void CCalyraDlg::SetParam(int code, const std::string& value) {
+    if (fleetOps) return;
     changes->Schedule(); // a value read (or imported) is compared with the last read ones
     const SParamInfo* info = FindParam(code);
     if (!info) return;
@@ -83,21 +90,26 @@ void CCalyraDlg::SetParam(int code, const std::string& value) {
 }
 
 void CCalyraDlg::SetPinCaptions(bool numbered) {
+    if (fleetOps) return;
     ioPage->SetPinCaptions(numbered, languageIndex);
 }
 void CCalyraDlg::EnableSleepSettings(bool enable) {
+    if (fleetOps) return;
     advancedPage->EnableSleepSettings(enable);
     changes->Schedule(); // the sleep times are given or not
 }
 void CCalyraDlg::HideLinkKey(bool hide) {
+    if (fleetOps) return;
     encryptPage->HideLinkKey(hide);
     changes->Schedule();
 }
 
 void CCalyraDlg::SetSoftVersion(const std::string& text) {
+    if (fleetOps) return;
     localPage->SetSoftVersion(text);
 }
 void CCalyraDlg::SetBootVersion(const std::string& text) {
+    if (fleetOps) return;
     localPage->SetBootVersion(text);
 }
 void CCalyraDlg::SetOwnAddress(int address) {
@@ -106,6 +118,15 @@ void CCalyraDlg::SetOwnAddress(int address) {
 void CCalyraDlg::AddNode(const std::string& address, const std::string& status, const std::string& mac,
                          const std::string& nodeType) {
     remotePage->AddNode(address, status, mac, nodeType);
+    if (fleetOps) fleetOps->NodeFound(address, status, mac, nodeType);
+}
+void CCalyraDlg::JobEnded(const SJobResult& result) {
+    if (fleetOps) fleetOps->JobEnded(result);
+}
+bool CCalyraDlg::Ask(const SEngineQuestion& question) {
+    // A run over the network answers its own questions: the operator follows it in its dialog.
+    if (fleetOps) return fleetOps->Ask(question);
+    return IEngineHost::Ask(question);
 }
 void CCalyraDlg::EndSearch() {
     remotePage->EndSearch();
@@ -121,6 +142,8 @@ void CCalyraDlg::SetProgressText(const std::string& text) {
     progress->SetProgressText(QString::fromStdString(text));
 }
 void CCalyraDlg::ShowProgress(int showCommand) {
+    // A run over the network shows its progress in its own dialog.
+    if (fleetOps) return;
     progress->ShowProgress(showCommand);
 }
 void CCalyraDlg::SetProgressRange(int low, int high) {

@@ -7,6 +7,7 @@
 #include "Configure.h"
 #include "ExitCodes.h"
 #include "FleetOps.h"
+#include "FleetRecovery.h"
 #include "FleetTexts.h"
 #include "FleetStore.h"
 #include "Json.h"
@@ -24,8 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kWriteJournal = "write.journal";
-constexpr const char* kRollbackJournal = "rollback.journal";
 
 std::unique_ptr<CSession> OpenFleetSession(const SCliOptions& o, CReporter& reporter, int& exitCode) {
     if (o.ports.size() != 1) {
@@ -337,7 +336,7 @@ int DiffOrWrite(const SCliOptions& o, CReporter& reporter, CSession& session, co
             list += (list.empty() ? "" : ",") + mac;
         options.kind += " nodes=" + list;
     }
-    const int code = Run(o, reporter, session, folder, plan, options, kWriteJournal);
+    const int code = Run(o, reporter, session, folder, plan, options, kFleetWriteJournal);
     // A node the search reported as not reached was left out of the run.
     for (const std::string& mac : silent)
         if (std::none_of(nodes.begin(), nodes.end(), [&](const SFleetNode& n) { return n.mac == mac; }))
@@ -355,58 +354,19 @@ std::string RunFolder(const SCliOptions& o, size_t word, CReporter& reporter) {
     return folder;
 }
 
-int Resume(const SCliOptions& o, CReporter& reporter, CSession& session, const std::string& folder) {
-    std::vector<SFleetNode> snapshot;
+int Recover(const SCliOptions& o, CReporter& reporter, CSession& session, const std::string& folder, bool resume) {
+    SFleetRecovery r;
     std::string error;
-    if (!ReadSnapshot(folder, snapshot, error)) {
+    const EFleetRecovery got = resume ? PrepareResume(folder, r, error) : PrepareRollback(folder, r, error);
+    if (got == FR_NO_SNAPSHOT) {
         reporter.Error(TextPrintf(TXT_FLEET_NO_SNAPSHOT, error.c_str()));
         return EXIT_USAGE;
     }
-    // An unfinished rollback comes before the write it undoes.
-    const SResumeState back = ResumeStateOf(ReadJournal((fs::path(folder) / kRollbackJournal).string()));
-    const SResumeState forth = ResumeStateOf(ReadJournal((fs::path(folder) / kWriteJournal).string()));
-    SFleetRunOptions options;
-    if (!back.kind.empty() && !back.ended) {
-        options.kind = "rollback";
-        options.resume = back;
-        ReadTargetFile(folder, options.strayNet, error); // none: a snapshot without a write
-        return Run(o, reporter, session, folder, MakeRollbackPlan(snapshot, forth.order), options, kRollbackJournal);
-    }
-    if (forth.kind.empty() || forth.ended) {
+    if (got == FR_NOTHING) {
         reporter.Note(TextPrintf(TXT_FLEET_NOTHING_TO_RESUME, folder.c_str()));
         return EXIT_OK;
     }
-    FleetValues target;
-    if (!ReadTargetFile(folder, target, error)) {
-        reporter.Error(TextPrintf(TXT_FLEET_NO_SNAPSHOT, error.c_str()));
-        return EXIT_USAGE;
-    }
-    options.kind = "write";
-    options.resume = forth;
-    return Run(o, reporter, session, folder, MakeFleetPlan(snapshot, target, forth.selected), options, kWriteJournal);
-}
-
-int Rollback(const SCliOptions& o, CReporter& reporter, CSession& session, const std::string& folder) {
-    std::vector<SFleetNode> snapshot;
-    std::string error;
-    if (!ReadSnapshot(folder, snapshot, error)) {
-        reporter.Error(TextPrintf(TXT_FLEET_NO_SNAPSHOT, error.c_str()));
-        return EXIT_USAGE;
-    }
-    const SResumeState forth = ResumeStateOf(ReadJournal((fs::path(folder) / kWriteJournal).string()));
-    // A rollback broken off is taken up where it stopped; one that ended starts over.
-    const std::string journal = (fs::path(folder) / kRollbackJournal).string();
-    SResumeState back = ResumeStateOf(ReadJournal(journal));
-    if (back.ended) {
-        fs::remove(journal);
-        back = SResumeState();
-    }
-    SFleetRunOptions options;
-    options.kind = "rollback";
-    options.resume = back;
-    // Nodes the write moved before it broke off are fetched on its settings.
-    ReadTargetFile(folder, options.strayNet, error);
-    return Run(o, reporter, session, folder, MakeRollbackPlan(snapshot, forth.order), options, kRollbackJournal);
+    return Run(o, reporter, session, folder, r.plan, r.options, r.journalName);
 }
 } // namespace
 
@@ -433,6 +393,5 @@ int RunFleet(const SCliOptions& o, CReporter& reporter) {
     if (!session) return exitCode;
     if (action == "snapshot") return Snapshot(o, reporter, *session);
     if (takesFile) return DiffOrWrite(o, reporter, *session, o.words[1], action == "write");
-    if (action == "resume") return Resume(o, reporter, *session, folder);
-    return Rollback(o, reporter, *session, folder);
+    return Recover(o, reporter, *session, folder, action == "resume");
 }

@@ -2,7 +2,8 @@
 # Renews the screenshots of docs/, in English and in Chinese, under a virtual display: the main
 # window after a load from the simulator, after a node's load (whose values the pages show), the
 # question a local save asks while the pages hold a node's values, and the marks of pending
-# changes (docs/marks*.png), and the Find table (docs/find*.png). With the argument "marks" only the screenshots of the marks are taken.
+# changes (docs/marks*.png), the Find table (docs/find*.png) and the plan and report of Apply to nodes
+# (docs/fleet-*.png). With the argument "marks" only the screenshots of the marks are taken.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -20,6 +21,10 @@ fi
 if [ "${1:-}" != marks ]; then
   xvfb-run -a "${screen[@]}" build/bin/calyra_screenshot docs/find.png 1 find
   xvfb-run -a "${screen[@]}" build/bin/calyra_screenshot docs/find-zh.png 0 find
+  for scene in fleet-plan fleet-report; do
+    xvfb-run -a "${screen[@]}" build/bin/calyra_screenshot docs/$scene.png 1 $scene
+    xvfb-run -a "${screen[@]}" build/bin/calyra_screenshot docs/$scene-zh.png 0 $scene
+  done
 fi
 xvfb-run -a "${screen[@]}" build/bin/calyra_screenshot docs/marks.png 1 marks
 xvfb-run -a "${screen[@]}" build/bin/calyra_screenshot docs/marks-zh.png 0 marks

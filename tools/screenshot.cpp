@@ -8,6 +8,9 @@
 //                 changes, the count beside Save Params and one mark's tooltip
 //   find          the Find table over the window: a module at 9600 8N2, one in its boot loader and
 //                 one at 115200 8N1 found, with the rest of the machine's ports
+//   fleet-plan    "Apply to nodes..." over the window with the plan of the pages' channel and PAN
+//                 ID change for the local module and its three nodes
+//   fleet-report  the same dialog once the change has run: each module's state
 // Usage: calyra_screenshot FILE [LANGUAGE [SCENE]]   (LANGUAGE: 0 Chinese, 1 English; default 1)
 // Run it under a display server, e.g. xvfb-run -a build/bin/calyra_screenshot docs/main-window.png
 #include "AppSettings.h"
@@ -15,6 +18,7 @@
 #include "CalyraDlg.h"
 #include "CommSettings.h"
 #include "FindDialog.h"
+#include "FleetDialog.h"
 #include "LimitEdit.h"
 #include "LanguageBundle.h"
 #include "LocalDialog.h"
@@ -121,12 +125,35 @@ bool GrabFind(CCalyraDlg& window, const QString& output) {
     window.Comm()->FindButton()->click();
     return saved;
 }
+// The window with the fleet dialog over it: its plan, or (report) the run's end.
+bool GrabFleet(CCalyraDlg& window, const QString& output, bool report) {
+    bool saved = false;
+    window.SetFleetRunner([&](CFleetDialog& dialog) {
+        dialog.resize(900, 360);
+        dialog.move(window.frameGeometry().center() - QPoint(450, 180));
+        dialog.show();
+        dialog.Start();
+        bool ready = QTest::qWaitFor([&] { return dialog.Phase() == CFleetDialog::PH_PLANNED; }, 30000);
+        if (ready && report) {
+            dialog.Apply();
+            ready = QTest::qWaitFor([&] { return dialog.Phase() == CFleetDialog::PH_REPORT; }, 60000);
+        }
+        if (ready) {
+            QTest::qWait(300);
+            const QRect area = window.frameGeometry().united(dialog.frameGeometry());
+            saved = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(output);
+        }
+    });
+    window.DeviceTabs()->setCurrentWidget(window.RemotePage());
+    window.RemotePage()->ApplyButton()->click();
+    return saved;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [LANGUAGE [main|remote-load|save-question|marks|find]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE [LANGUAGE [main|remote-load|save-question|marks|find|fleet-plan|fleet-report]]\n", argv[0]);
         return 2;
     }
     const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
@@ -134,11 +161,13 @@ int main(int argc, char** argv) {
     const char* scene = argc > 3 ? argv[3] : "main";
     if (std::strcmp(scene, "main") != 0 && std::strcmp(scene, "remote-load") != 0 &&
         std::strcmp(scene, "save-question") != 0 && std::strcmp(scene, "marks") != 0 &&
-        std::strcmp(scene, "find") != 0) {
+        std::strcmp(scene, "find") != 0 && std::strcmp(scene, "fleet-plan") != 0 &&
+        std::strcmp(scene, "fleet-report") != 0) {
         std::fprintf(stderr, "%s: unknown scene %s\n", argv[0], scene);
         return 2;
     }
     const bool marks = std::strcmp(scene, "marks") == 0;
+    const bool fleet = std::strncmp(scene, "fleet-", 6) == 0;
 
     QTemporaryDir workDir, portsDir;
     QDir::setCurrent(workDir.path());
@@ -195,10 +224,14 @@ int main(int argc, char** argv) {
             window.Comm()->OpenButton()->click();
             window.LoadButton()->click();
             bool ready = JobEnded(window);
-            if (ready && !marks && std::strcmp(scene, "main") != 0) ready = LoadFirstNode(window);
+            if (ready && !marks && !fleet && std::strcmp(scene, "main") != 0) ready = LoadFirstNode(window);
             QTest::qWait(200);
             if (ready && std::strcmp(scene, "save-question") == 0) {
                 code = GrabSaveQuestion(window, output) ? 0 : 1;
+            } else if (ready && fleet) {
+                ChangeThreeValues(window);
+                QTest::qWait(200);
+                code = GrabFleet(window, output, std::strcmp(scene, "fleet-report") == 0) ? 0 : 1;
             } else if (ready && marks) {
                 ChangeThreeValues(window);
                 QTest::qWait(200);

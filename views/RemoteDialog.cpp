@@ -63,14 +63,21 @@ CRemoteDialog::CRemoteDialog(QWidget* parent) : QWidget(parent) {
     controls->addWidget(freqList);
     controls->addWidget(new QLabel(UiCaption(kTemplateId, ID_MINUTE_LABEL, "Minute"), this));
     controls->addStretch(1);
+    // A row of its own under the list: beside Search it would widen the device column.
+    applyButton = new QPushButton(UiText(555), this); // "Apply to nodes..."
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(applyButton);
+    actions->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(modes);
     layout->addLayout(controls);
     layout->addWidget(nodeList, 1);
+    layout->addLayout(actions);
 
     connect(autoRadio, &QRadioButton::clicked, this, &CRemoteDialog::OnModeClicked);
     connect(manualRadio, &QRadioButton::clicked, this, &CRemoteDialog::OnModeClicked);
     connect(searchButton, &QPushButton::clicked, this, &CRemoteDialog::OnSearchClicked);
+    connect(applyButton, &QPushButton::clicked, this, &CRemoteDialog::applyToNodes);
     connect(&autoTimer, &QTimer::timeout, this, &CRemoteDialog::StartAutoSearch);
     connect(&countdownTimer, &QTimer::timeout, this, &CRemoteDialog::CountdownTick);
     connect(nodeList, &QTreeWidget::customContextMenuRequested, this,
@@ -114,6 +121,7 @@ void CRemoteDialog::SetJobRunning(bool running) {
 void CRemoteDialog::UpdateSearchControls() {
     const bool idle = !jobRunning && !IsSearching();
     searchButton->setEnabled(idle && SearchMode() == MODE_MANUAL);
+    applyButton->setEnabled(idle);
     SetRadiosEnabled(idle);
 }
 
@@ -150,6 +158,7 @@ void CRemoteDialog::OnSearchClicked() {
     if (jobRunning) return;
     nodeList->clear();
     searchButton->setEnabled(false);
+    applyButton->setEnabled(false);
     SetRadiosEnabled(false);
     BeginCountdown();
     emit nodeAction(NA_SEARCH, 0);

@@ -93,6 +93,7 @@ class CRemoteDialog : public QWidget {
 
     QTreeWidget* NodeList() const { return nodeList; }
     QPushButton* SearchButton() const { return searchButton; }
+    QPushButton* ApplyButton() const { return applyButton; }
     QRadioButton* AutoRadio() const { return autoRadio; }
     QRadioButton* ManualRadio() const { return manualRadio; }
     QComboBox* FreqList() const { return freqList; }
@@ -101,6 +102,8 @@ class CRemoteDialog : public QWidget {
   signals:
     // A node action (ENodeAction) with the node address of the selected row, or 0.
     void nodeAction(int action, long value);
+    // "Apply to nodes...": one parameter set for the whole network (the window's dialog).
+    void applyToNodes();
 
   private:
     void OnModeClicked();
@@ -118,6 +121,7 @@ class CRemoteDialog : public QWidget {
     QRadioButton* autoRadio = nullptr;
     QRadioButton* manualRadio = nullptr;
     QPushButton* searchButton = nullptr;
+    QPushButton* applyButton = nullptr;
     QComboBox* freqList = nullptr;
     QTreeWidget* nodeList = nullptr;
     QMenu* contextMenu = nullptr;

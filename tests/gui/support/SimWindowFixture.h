@@ -15,9 +15,10 @@ class CSimWindowFixture : public CWindowFixture {
   public:
     static constexpr int kAlias = 201;
 
-    explicit CSimWindowFixture(int nodes = 3) {
+    explicit CSimWindowFixture(int nodes = 3, const SNetworkShape& shape = SNetworkShape()) {
         SSimOptions o;
         o.nodes = nodes;
+        o.shape = shape;
         o.portsDir = PortsDir().toStdString();
         o.aliasNumber = kAlias;
         started = FaultProfileFromEnvironment(o.faults, &error) && sim.Start(o, &error);
