@@ -164,7 +164,6 @@ class CCalyraDlg : public QWidget, public IMainDlg, public IEngineHost {
     void ExportConfig() override { OnExportConfig(); }
     void PortClosed() override;
     void JobEnded(const SJobResult& result) override;
-    bool Ask(const SEngineQuestion& question) override;
 
     // ---- Parts, for the application and the tests ----
     CCommSettings* Comm() const { return comm; }

@@ -123,11 +123,6 @@ void CCalyraDlg::AddNode(const std::string& address, const std::string& status, 
 void CCalyraDlg::JobEnded(const SJobResult& result) {
     if (fleetOps) fleetOps->JobEnded(result);
 }
-bool CCalyraDlg::Ask(const SEngineQuestion& question) {
-    // A run over the network answers its own questions: the operator follows it in its dialog.
-    if (fleetOps) return fleetOps->Ask(question);
-    return IEngineHost::Ask(question);
-}
 void CCalyraDlg::EndSearch() {
     remotePage->EndSearch();
 }

@@ -8,6 +8,7 @@
 #include "ChangesButton.h"
 #include "CommSettings.h"
 #include "Engine.h"
+#include "FleetEngineOps.h"
 #include "MessageBoxCustom.h"
 #include "ParamCatalogue.h"
 #include "UiText.h"
@@ -55,6 +56,8 @@ void CCalyraDlg::OnNodeAction(int action, long value) {
 }
 
 bool CCalyraDlg::Ask(const SEngineQuestion& question) {
+    // A run over the network answers its own questions: the operator follows it in its dialog.
+    if (fleetOps) return fleetOps->Ask(question);
     if (question.id != Q_SAVE_OTHER_VALUES) return IEngineHost::Ask(question);
     // The prompt names the modules as the window shows them: the port's name and the pages' MAC.
     const QString text = SaveOtherValuesToNodeQuestion(PageSource(), question.node);
