@@ -17,8 +17,6 @@
 #include <cstdlib>
 #include <memory>
 
-namespace {
-
 // Opens the one port of a single-port command; nullptr (message shown) when it cannot.
 std::unique_ptr<CSession> OpenSession(const SCliOptions& o, CReporter& reporter, int& exitCode) {
     if (o.ports.size() != 1) {
@@ -39,19 +37,14 @@ std::unique_ptr<CSession> OpenSession(const SCliOptions& o, CReporter& reporter,
     return session;
 }
 
-// The status line of every parameter the latest read did not give.
-void ReportMissing(const CSession& session, CReporter& reporter) {
-    for (int code : session.MissingReads())
-        reporter.Error(Text(227) + ParamCaption(code) + Text(255));
-}
-
+// The outcome's message, and its exit code.
 int Finish(EOutcome outcome, const CSession& session, CReporter& reporter) {
     const std::string message = OutcomeMessage(outcome, session);
     if (!message.empty()) reporter.Error(message);
     return ExitCodeOf(outcome);
 }
 
-// The parameter set of a write or diff, its problems shown; empty optional on a fatal one.
+// The parameter set of a write or diff, its problems shown; false on a fatal one.
 bool LoadSet(const std::string& path, CReporter& reporter, SParamSet& set) {
     set = ReadParamSet(path);
     for (const SParamSetProblem& p : set.problems) {
@@ -62,6 +55,17 @@ bool LoadSet(const std::string& path, CReporter& reporter, SParamSet& set) {
     }
     return set.Ok();
 }
+
+namespace {
+
+
+// The status line of every parameter the latest read did not give.
+void ReportMissing(const CSession& session, CReporter& reporter) {
+    for (int code : session.MissingReads())
+        reporter.Error(Text(227) + ParamCaption(code) + Text(255));
+}
+
+
 
 void PrintValues(const SCliOptions& o, const CSession& session, const std::map<int, std::string>& values,
                  bool withLinkKey) {

@@ -26,42 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<CSession> OpenFleetSession(const SCliOptions& o, CReporter& reporter, int& exitCode) {
-    if (o.ports.size() != 1) {
-        reporter.Error(o.ports.empty() ? "no --port given (see calyra-cli fleet --help)" : "fleet takes one --port");
-        exitCode = EXIT_USAGE;
-        return nullptr;
-    }
-    SPortOptions line = o.line;
-    line.port = o.ports[0];
-    auto session = std::make_unique<CSession>(line, reporter, STimings());
-    session->SetShowProgress(false); // the run shows its own, per module
-    std::string error;
-    if (!session->Open(error)) {
-        reporter.Error(error);
-        exitCode = EXIT_PORT;
-        return nullptr;
-    }
-    return session;
-}
-
-int Finish(EOutcome outcome, const CSession& session, CReporter& reporter) {
-    const std::string message = OutcomeMessage(outcome, session);
-    if (!message.empty()) reporter.Error(message);
-    return ExitCodeOf(outcome);
-}
-
-bool LoadSet(const std::string& path, CReporter& reporter, SParamSet& set) {
-    set = ReadParamSet(path);
-    for (const SParamSetProblem& p : set.problems) {
-        if (p.fatal)
-            reporter.Error(p.text);
-        else
-            reporter.Note(p.text);
-    }
-    return set.Ok();
-}
-
 std::string Mnemonic(int code) {
     const SParamInfo* p = FindParam(code);
     return p && p->mnemonic ? p->mnemonic : std::to_string(code);
@@ -389,7 +353,8 @@ int RunFleet(const SCliOptions& o, CReporter& reporter) {
         if (folder.empty()) return EXIT_USAGE;
     }
     int exitCode = EXIT_OK;
-    auto session = OpenFleetSession(o, reporter, exitCode);
+    auto session = OpenSession(o, reporter, exitCode);
+    if (session) session->SetShowProgress(false); // the run shows its own, per module
     if (!session) return exitCode;
     if (action == "snapshot") return Snapshot(o, reporter, *session);
     if (takesFile) return DiffOrWrite(o, reporter, *session, o.words[1], action == "write");

@@ -166,9 +166,10 @@ SUnitRecord CSlot::Provision(CSession& session, const std::map<int, std::string>
     // written (a value the module may hold is never given to another).
     if (unit.reason.empty()) {
         std::string error;
-        if (!station.records.MarkWritten(holder, held, error)) {
+        bool takenBack = false;
+        if (!station.records.MarkWritten(holder, held, error, &takenBack)) {
             unit.reason = error;
-            if (error != Text(TXT_VALUES_TAKEN_BACK)) Stop(error);
+            if (!takenBack) Stop(error); // a lease lost fails this unit only
         }
     }
     if (unit.reason.empty()) {

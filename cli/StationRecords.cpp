@@ -328,7 +328,7 @@ bool CStationRecords::GiveBackHeld(const std::string& where, const std::vector<s
            link->Exec("DELETE FROM given_values WHERE " + where, params, nullptr, error);
 }
 
-bool CStationRecords::MarkWritten(const std::string& holder, size_t count, std::string& error) {
+bool CStationRecords::MarkWritten(const std::string& holder, size_t count, std::string& error, bool* takenBack) {
     std::lock_guard g(lock);
     SSqlError sql;
     SqlRows rows;
@@ -339,6 +339,7 @@ bool CStationRecords::MarkWritten(const std::string& holder, size_t count, std::
     if (ok && (rows.empty() || std::atoll(rows[0][0].c_str()) != (long long)count)) {
         link->Rollback();
         error = Text(TXT_VALUES_TAKEN_BACK);
+        if (takenBack) *takenBack = true;
         return false;
     }
     if (ok && link->Exec("COMMIT", sql)) return true;

@@ -62,7 +62,8 @@ class CStationRecords {
     // Just before the module is written: holder's values may no longer be given back. False (and
     // nothing may be written) when the records cannot say so, or when a value is no longer
     // holder's (taken back after its lease).
-    bool MarkWritten(const std::string& holder, size_t count, std::string& error);
+    bool MarkWritten(const std::string& holder, size_t count, std::string& error,
+                     bool* takenBack = nullptr);
     // Gives back what holder holds and has not written.
     bool Release(const std::string& holder, std::string& error);
     // Adds the unit: a passed unit's values are committed to it; a failed unit gives back what
