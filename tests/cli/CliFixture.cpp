@@ -39,28 +39,35 @@ void CliTest::TearDown() {
     std::filesystem::remove_all(dir);
 }
 
+void CliTest::StartSim(SSimOptions o) {
+    o.portsDir = dir + "/ports";
+    o.aliasNumber = kFirstAlias + int(sims.size());
+    auto sim = std::make_unique<CSimulator>();
+    std::string error;
+    ASSERT_TRUE(sim->Start(o, &error)) << error;
+    // A fault profile named in CALYRA_SIM_FAULTS replaces the split replies.
+    SFaultProfile faults;
+    ASSERT_TRUE(FaultProfileFromEnvironment(faults, &error)) << error;
+    if (FaultProfileNamed())
+        sim->SetFaultProfile(faults);
+    else
+        sim->SetChunking(3);
+    sims.push_back(std::move(sim));
+}
+
+bool CliTest::FaultProfileNamed() {
+    const char* named = std::getenv("CALYRA_SIM_FAULTS");
+    return named && *named;
+}
+
 void CliTest::StartSims(int count) {
     for (int i = 0; i < count; ++i) {
         SSimOptions o;
-        o.portsDir = dir + "/ports";
-        o.aliasNumber = kFirstAlias + int(sims.size());
         o.nodes = 2;
         o.nwsGapMs = 2;
         o.seed = unsigned(sims.size() + 1); // every module its own MAC
-        auto sim = std::make_unique<CSimulator>();
-        std::string error;
-        ASSERT_TRUE(sim->Start(o, &error)) << error;
-        // A fault profile named in CALYRA_SIM_FAULTS replaces the split replies.
-        SFaultProfile faults;
-        ASSERT_TRUE(FaultProfileFromEnvironment(faults, &error)) << error;
-        const char* named = std::getenv("CALYRA_SIM_FAULTS");
-        if (named && *named) {
-            sim->SetFaultProfile(faults);
-        } else {
-            sim->SetChunking(3);
-            sim->SetLatency(2);
-        }
-        sims.push_back(std::move(sim));
+        StartSim(o);
+        if (!FaultProfileNamed()) sims.back()->SetLatency(2);
     }
 }
 

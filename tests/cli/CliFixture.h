@@ -31,6 +31,10 @@ class CliTest : public ::testing::Test {
 
     // Starts count simulators as COM40, COM41, ...
     void StartSims(int count);
+    // Starts a simulator with o behind the next COM alias, under the profile CALYRA_SIM_FAULTS
+    // names, else in split replies.
+    void StartSim(SSimOptions o);
+    static bool FaultProfileNamed();
     CSimulator& Sim(int i = 0) { return *sims[i]; }
     std::string Port(int i = 0) const { return "COM" + std::to_string(kFirstAlias + i); }
     // Runs calyra-cli with args and waits for it.

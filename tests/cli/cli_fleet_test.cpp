@@ -43,24 +43,12 @@ class CliFleetTest : public CliTest {
     // One simulator with nodes remote nodes, the first endDevices of them end devices.
     void StartNetwork(int nodes, int endDevices, SNetworkShape shape = {}) {
         SSimOptions o;
-        o.portsDir = dir + "/ports";
-        o.aliasNumber = kFirstAlias;
         o.nodes = nodes;
         o.nwsGapMs = 2;
         o.seed = 3;
         shape.endDevices = endDevices;
         o.shape = shape;
-        auto sim = std::make_unique<CSimulator>();
-        std::string error;
-        ASSERT_TRUE(sim->Start(o, &error)) << error;
-        SFaultProfile faults;
-        ASSERT_TRUE(FaultProfileFromEnvironment(faults, &error)) << error;
-        const char* named = std::getenv("CALYRA_SIM_FAULTS");
-        if (named && *named)
-            sim->SetFaultProfile(faults);
-        else
-            sim->SetChunking(3);
-        sims.push_back(std::move(sim));
+        StartSim(o);
         original.clear();
         for (uint16_t n : Sim().NodeAddresses())
             for (int code = PT_IPR; code <= PT_KEY; ++code)
