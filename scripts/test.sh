@@ -27,6 +27,10 @@ scripts/fuzz.sh build-address "${CALYRA_FUZZ_SECONDS:-20}" "$jobs"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
-ctest --test-dir build-address --output-on-failure -j"$jobs"
-ctest --test-dir build-thread --output-on-failure -j"$jobs"
+# The sanitizer suites leave out the long end-to-end runs of calyra-cli over a whole simulated
+# network and the PostgreSQL repeat of the records cases: their code paths are run under the
+# sanitizers by the engine's fleet cases and the SQLite records cases; the normal build runs them all.
+long='^(CliFleetTest\.|cli_records_postgresql$)'
+ctest --test-dir build-address --output-on-failure -j"$jobs" -E "$long"
+ctest --test-dir build-thread --output-on-failure -j"$jobs" -E "$long"
 ctest --test-dir build --output-on-failure -j"$jobs"
