@@ -123,7 +123,8 @@ void CIOConfigDialog::StoreValues() {
 
 bool CIOConfigDialog::Gives(int code) const {
     const SParamInfo* info = FindParam(code);
-    return code < PT_DT0 || (info && IsPin(info->ioIndex) && IsShownAndEnabled(pins[info->ioIndex].interval, this));
+    return code < PT_DT0 ||
+           (info && IsPin(info->ioIndex) && IsShownAndEnabled(pins[info->ioIndex].interval, this));
 }
 
 void CIOConfigDialog::ClearParams() {

@@ -82,8 +82,8 @@ void WindowPageValuesTest::loadEditsAndSaveGoThroughTheSet() {
     CSimWindowFixture f;
     QVERIFY2(f.SimStarted(), f.SimError().c_str());
     // An end device in Timer Sleep with a random PAN ID and pin D4 reading digital input.
-    const std::pair<int, const char*> module[] = {{PT_TYP, "2"},  {PT_NID, "4321"}, {PT_PID, "65535"},
-                                                  {PT_CHA, "20"}, {PT_SLE, "1"},    {PT_STC, "300"},
+    const std::pair<int, const char*> module[] = {{PT_TYP, "2"},  {PT_NID, "4321"},  {PT_PID, "65535"},
+                                                  {PT_CHA, "20"}, {PT_SLE, "1"},     {PT_STC, "300"},
                                                   {PT_WTC, "30"}, {PT_DM0 + 4, "2"}, {PT_DT0 + 4, "55"}};
     for (const auto& [code, value] : module)
         f.Sim().SetLocalParam(code, value);
