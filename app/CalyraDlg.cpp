@@ -239,10 +239,10 @@ void CCalyraDlg::BuildPages() {
     deviceTabs->setCurrentIndex(0);
     connect(deviceTabs, &QTabWidget::currentChanged, this, &CCalyraDlg::OnDeviceTabChanged);
 
-    networkPage = new CBaseConfigDialog(configTabs);
-    advancedPage = new CAdvConfigDialog(configTabs);
-    ioPage = new CIOConfigDialog(configTabs);
-    encryptPage = new CEncryptConfigDialog(configTabs);
+    networkPage = new CBaseConfigDialog(configTabs, &pageValues);
+    advancedPage = new CAdvConfigDialog(configTabs, &pageValues);
+    ioPage = new CIOConfigDialog(configTabs, &pageValues);
+    encryptPage = new CEncryptConfigDialog(configTabs, &pageValues);
     consolePage = new CCmdConfigDialog(configTabs);
     configTabs->addTab(networkPage, UiText(168));
     configTabs->addTab(advancedPage, UiText(169));

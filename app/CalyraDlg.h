@@ -4,6 +4,7 @@
 #include "EngineHost.h"
 #include "MainDlgAccess.h"
 #include "PageSource.h"
+#include "ParamSet.h"
 #include "PortEnum.h"
 #include "Timings.h"
 #include "UiDispatcher.h"
@@ -189,6 +190,8 @@ class CCalyraDlg : public QWidget, public IMainDlg, public IEngineHost {
     CCmdConfigDialog* ConsolePage() const { return consolePage; }
     CLocalDialog* LocalPage() const { return localPage; }
     CRemoteDialog* RemotePage() const { return remotePage; }
+    // The values the four parameter pages hold: what they show, what a save writes of them.
+    const CParamSet& PageValues() const { return pageValues; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -264,6 +267,7 @@ class CCalyraDlg : public QWidget, public IMainDlg, public IEngineHost {
     CChangeTracker* changes = nullptr;
     QFrame* logLine = nullptr;             // 1058
     QLabel* pageSourceLabel = nullptr;     // whose values the pages hold
+    CParamSet pageValues;                  // the pages display and edit it
     CLocalDialog* localPage = nullptr;
     CRemoteDialog* remotePage = nullptr;
     CBaseConfigDialog* networkPage = nullptr;

@@ -44,6 +44,7 @@ void CCalyraDlg::ResetPages() {
     encryptPage->ClearParams();
     ioPage->ClearParams();
     advancedPage->ClearParams();
+    pageValues.Clear();
     localPage->ClearVersions();
     // The reads of a firmware download (backup, check, restore) keep its log whole: the backup's
     // file name and the transfer's figures stay in view.
@@ -60,6 +61,7 @@ void CCalyraDlg::ResetPages() {
 void CCalyraDlg::CollectParamList(std::vector<SCmdItem>& list) {
     // A run over the network writes its own values, not the pages'.
     if (fleetOps) return fleetOps->CollectParamList(list);
+    // The pages' set, as each page gives it now.
     for (IParamPage* page :
          std::initializer_list<IParamPage*>{networkPage, advancedPage, ioPage, encryptPage})
         page->GetParamList(list);

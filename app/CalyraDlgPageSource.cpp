@@ -33,7 +33,8 @@ SPageSource CCalyraDlg::PageSource() const {
     source.owner = pageOwner;
     source.localPort = comm->PortList()->currentText();
     if (pageOwner == PO_NODE) source.node = engine->PagesNode();
-    if (pageOwner == PO_LOCAL || pageOwner == PO_NODE) source.mac = networkPage->MacAddressField()->text();
+    if (pageOwner == PO_LOCAL || pageOwner == PO_NODE)
+        source.mac = QString::fromStdString(pageValues.Value(PT_MID));
     if (pageOwner == PO_FILE) source.file = pageFile;
     source.lastRead = Entries(engine->LastReadValues(pageOwner == PO_NODE));
     return source;

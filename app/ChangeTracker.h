@@ -55,6 +55,7 @@ class CChangeTracker : public QObject {
     void pendingChanged(int count);
 
   private:
+    // The values the pages give now, from their parameter set, as a save takes them.
     std::vector<SCmdItem> PageValues() const;
     std::vector<SRow> Rows(const std::vector<SPendingWrite>& writes) const;
     std::vector<QWidget*> ControlsOf(int code) const;

@@ -15,9 +15,12 @@ namespace {
 constexpr int kTimerSleep = 1;
 } // namespace
 
-CAdvConfigDialog::CAdvConfigDialog(QWidget* parent) : QWidget(parent) {
+CAdvConfigDialog::CAdvConfigDialog(QWidget* parent, CParamSet* valueSet)
+    : QWidget(parent), CParamSetPage(PG_ADVANCED, valueSet) {
     BuildControls();
     ApplySleepRule();
+    StoreValues();
+    StoreOnEveryChange(this, [this] { StoreValues(); });
 }
 
 std::array<CAdvConfigDialog::SValueField, 5> CAdvConfigDialog::ValueFields() const {
@@ -126,15 +129,17 @@ void CAdvConfigDialog::SetClusterId(const std::string& value) {
     SetParam(PT_CDA, value);
 }
 
-void CAdvConfigDialog::GetParamList(std::vector<SCmdItem>& list) {
-    AppendSelection(list, PT_MOD, applyModeList);
-    AppendSelection(list, PT_SLE, sleepModeList); // also while disabled
-    for (const SValueField& f : ValueFields()) {
-        // The sleep times count only where the sleep rule shows them and the node type allows sleep.
-        const bool sleepSetting = f.field == sleepTime || f.field == wakeupTime;
-        if (sleepSetting && !IsShownAndEnabled(f.field, this)) continue;
-        AppendTrimmedText(list, f.code, f.field);
-    }
+void CAdvConfigDialog::StoreValues() {
+    StoreSelection(PT_MOD, applyModeList);
+    StoreSelection(PT_SLE, sleepModeList); // given also while disabled
+    for (const SValueField& f : ValueFields())
+        StoreTrimmedText(f.code, f.field);
+}
+
+bool CAdvConfigDialog::Gives(int code) const {
+    if (code == PT_STC) return IsShownAndEnabled(sleepTime, this);
+    if (code == PT_WTC) return IsShownAndEnabled(wakeupTime, this);
+    return true;
 }
 
 void CAdvConfigDialog::ClearParams() {
@@ -145,6 +150,7 @@ void CAdvConfigDialog::ClearParams() {
     for (const SValueField& f : ValueFields())
         f.field->clear();
     ApplySleepRule();
+    StoreValues(); // the page's codes leave the set
 }
 
 std::vector<QWidget*> CAdvConfigDialog::ControlsOf(int code) const {

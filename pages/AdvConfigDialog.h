@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParamPage.h"
+#include "ParamSetPage.h"
 
 #include <QWidget>
 
@@ -13,7 +13,7 @@ class QLabel;
 
 // The advanced page (second configuration tab): apply mode, sleep settings and the three
 // descriptors of the module's ZigBee application.
-class CAdvConfigDialog : public QWidget, public IParamPage {
+class CAdvConfigDialog : public QWidget, public CParamSetPage {
     Q_OBJECT
   public:
     enum { kTemplateId = 133 };
@@ -29,10 +29,10 @@ class CAdvConfigDialog : public QWidget, public IParamPage {
         ID_CLUSTER_LABEL = 5007,
     };
 
-    explicit CAdvConfigDialog(QWidget* parent = nullptr);
+    // valueSet: the set the page shows (nullptr: a set of its own).
+    explicit CAdvConfigDialog(QWidget* parent = nullptr, CParamSet* valueSet = nullptr);
 
     void SetParam(int code, const std::string& value) override;
-    void GetParamList(std::vector<SCmdItem>& list) override;
     void ClearParams() override;
     std::vector<QWidget*> ControlsOf(int code) const override;
     QString ShownText(int code, const std::string& value) const override;
@@ -59,6 +59,10 @@ class CAdvConfigDialog : public QWidget, public IParamPage {
     CLimitEdit* ProfileField() const { return profile; }
     CLimitEdit* ClusterField() const { return cluster; }
 
+  protected:
+    // The sleep times count only where the sleep rule shows them and the node type allows sleep.
+    bool Gives(int code) const override;
+
   private:
     // A value field of the page and the values a module may give it.
     struct SValueField {
@@ -69,6 +73,8 @@ class CAdvConfigDialog : public QWidget, public IParamPage {
     // Sleep time, wake-up time, endpoint, profile, cluster: the order of GetParamList.
     std::array<SValueField, 5> ValueFields() const;
     void BuildControls();
+    // The page's store function: every code of the page as its controls show it.
+    void StoreValues();
     // Sleep and wake-up times (with their labels) are shown for Timer Sleep only.
     void ApplySleepRule();
 

@@ -38,13 +38,16 @@ const SSetter kSetters[] = {
 };
 } // namespace
 
-CBaseConfigDialog::CBaseConfigDialog(QWidget* parent) : QWidget(parent) {
+CBaseConfigDialog::CBaseConfigDialog(QWidget* parent, CParamSet* valueSet)
+    : QWidget(parent), CParamSetPage(PG_NETWORK, valueSet) {
     BuildControls();
     // All three value fields start hidden (item 0 selected); the node type rule is not applied
     // here, so the node address controls start enabled although Coordinator is selected.
     ApplyModeRule(panIdMode, panIdValue);
     ApplyModeRule(nodeAddressMode, nodeAddressValue);
     ApplyModeRule(transAddressMode, transAddressValue);
+    StoreValues();
+    StoreOnEveryChange(this, [this] { StoreValues(); });
 }
 
 void CBaseConfigDialog::BuildControls() {
@@ -238,29 +241,37 @@ void CBaseConfigDialog::SetNodeAddress(const std::string& value) {
 // ---------------------------------------------------------------------------------------------
 // Values out
 
-void CBaseConfigDialog::AppendAddress(std::vector<SCmdItem>& list, int code, const QComboBox* mode,
-                                      const QLineEdit* value) {
+void CBaseConfigDialog::StoreAddress(int code, const QComboBox* mode, const QLineEdit* value) {
     if (mode->currentIndex() == 0)
-        list.push_back(MakeValueRecord(code, std::to_string(kAddressRandom)));
+        values.Set(code, std::to_string(kAddressRandom));
     else if (mode->currentIndex() == 1)
-        list.push_back(MakeValueRecord(code, value->text().toStdString()));
+        values.Set(code, value->text().toStdString());
+    else
+        values.Erase(code);
 }
 
-void CBaseConfigDialog::GetParamList(std::vector<SCmdItem>& list) {
-    AppendSelection(list, PT_IPR, baudrateList);
-    AppendSelection(list, PT_PAR, parityList);
-    AppendSelection(list, PT_STO, stopBitsList);
-    AppendSelection(list, PT_UFC, flowControlList);
-    AppendSelection(list, PT_ECH, echoList);
-    AppendSelection(list, PT_DBL, debugLevelList);
-    AppendSelection(list, PT_TYP, nodeTypeList);
-    AppendSelection(list, PT_AST, autoJoinList);
-    AppendSelection(list, PT_CHA, channelList, kChannelOffset);
-    AppendTrimmedText(list, PT_ITV, dataInterval);
-    AppendAddress(list, PT_PID, panIdMode, panIdValue);
-    AppendAddress(list, PT_TID, transAddressMode, transAddressValue);
-    // A coordinator's node address is fixed: it is written only for a router or an end device.
-    if (nodeTypeList->currentIndex() > 0) AppendAddress(list, PT_NID, nodeAddressMode, nodeAddressValue);
+void CBaseConfigDialog::StoreValues() {
+    StoreSelection(PT_IPR, baudrateList);
+    StoreSelection(PT_PAR, parityList);
+    StoreSelection(PT_STO, stopBitsList);
+    StoreSelection(PT_UFC, flowControlList);
+    StoreSelection(PT_ECH, echoList);
+    StoreSelection(PT_DBL, debugLevelList);
+    StoreSelection(PT_TYP, nodeTypeList);
+    StoreSelection(PT_AST, autoJoinList);
+    StoreSelection(PT_CHA, channelList, kChannelOffset);
+    StoreTrimmedText(PT_ITV, dataInterval);
+    StoreAddress(PT_PID, panIdMode, panIdValue);
+    StoreAddress(PT_TID, transAddressMode, transAddressValue);
+    StoreAddress(PT_NID, nodeAddressMode, nodeAddressValue);
+    if (macAddress->text().isEmpty())
+        values.Erase(PT_MID);
+    else
+        values.Set(PT_MID, macAddress->text().toStdString());
+}
+
+bool CBaseConfigDialog::Gives(int code) const {
+    return code != PT_NID || values.Has(PT_TYP);
 }
 
 void CBaseConfigDialog::ClearParams() {
@@ -272,6 +283,7 @@ void CBaseConfigDialog::ClearParams() {
          {static_cast<QLineEdit*>(dataInterval), macAddress, static_cast<QLineEdit*>(nodeAddressValue),
           static_cast<QLineEdit*>(panIdValue), static_cast<QLineEdit*>(transAddressValue)})
         field->clear();
+    StoreValues(); // the page's codes leave the set
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParamPage.h"
+#include "ParamSetPage.h"
 
 #include <QWidget>
 
@@ -12,9 +12,9 @@ class QLabel;
 class QLineEdit;
 
 // The ZigBee network page (first configuration tab): the module's serial settings and its network
-// settings. The controls are the values; the engine fills them through the setters and reads them
-// with GetParamList.
-class CBaseConfigDialog : public QWidget, public IParamPage {
+// settings. It displays and edits its codes of a parameter set: the engine's values come through
+// the setters, a save takes them with GetParamList.
+class CBaseConfigDialog : public QWidget, public CParamSetPage {
     Q_OBJECT
   public:
     enum { kTemplateId = 129 };
@@ -36,10 +36,10 @@ class CBaseConfigDialog : public QWidget, public IParamPage {
         ID_DATA_INTERVAL_LABEL = 5013,
     };
 
-    explicit CBaseConfigDialog(QWidget* parent = nullptr);
+    // valueSet: the set the page shows (nullptr: a set of its own).
+    explicit CBaseConfigDialog(QWidget* parent = nullptr, CParamSet* valueSet = nullptr);
 
     void SetParam(int code, const std::string& value) override;
-    void GetParamList(std::vector<SCmdItem>& list) override;
     void ClearParams() override;
     std::vector<QWidget*> ControlsOf(int code) const override;
     QString ShownText(int code, const std::string& value) const override;
@@ -83,6 +83,10 @@ class CBaseConfigDialog : public QWidget, public IParamPage {
     // -1 none), so that the window switches the advanced page's sleep settings.
     void nodeTypeChanged(int index);
 
+  protected:
+    // A node address only with a node type (a coordinator's is left out by the set's rule).
+    bool Gives(int code) const override;
+
   private:
     // The list of a code (with its value offset) and its value field; either may be missing.
     struct SCodeControls {
@@ -99,8 +103,11 @@ class CBaseConfigDialog : public QWidget, public IParamPage {
     static void ShowAddress(QComboBox* mode, QLineEdit* value, int address);
     // Value of an address code (0..65535), or -1 after logging an invalid text.
     static int ParseAddress(int code, const std::string& text);
-    static void AppendAddress(std::vector<SCmdItem>& list, int code, const QComboBox* mode,
-                              const QLineEdit* value);
+    // The page's store function: every code of the page as its controls show it.
+    void StoreValues();
+    // 65535 for item 0 (Random, Broadcast), the field's text for item 1 (also empty), none without
+    // a selection.
+    void StoreAddress(int code, const QComboBox* mode, const QLineEdit* value);
 
     QComboBox* baudrateList = nullptr;
     QComboBox* parityList = nullptr;

@@ -11,7 +11,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-CEncryptConfigDialog::CEncryptConfigDialog(QWidget* parent) : QWidget(parent) {
+CEncryptConfigDialog::CEncryptConfigDialog(QWidget* parent, CParamSet* valueSet)
+    : QWidget(parent), CParamSetPage(PG_ENCRYPT, valueSet) {
     encryptionList = MakeList(this, {205, 206});
     networkKey = MakeKeyField();
     linkKey = MakeKeyField();
@@ -33,6 +34,8 @@ CEncryptConfigDialog::CEncryptConfigDialog(QWidget* parent) : QWidget(parent) {
     page->addWidget(linkKeyLabel);
     page->addWidget(linkKey);
     page->addStretch(1);
+    StoreValues();
+    StoreOnEveryChange(this, [this] { StoreValues(); });
 }
 
 CLimitEdit* CEncryptConfigDialog::MakeKeyField() {
@@ -87,16 +90,21 @@ void CEncryptConfigDialog::HideLinkKey(bool hide) {
     linkKeyLabel->setVisible(!hide);
 }
 
-void CEncryptConfigDialog::GetParamList(std::vector<SCmdItem>& list) {
-    AppendSelection(list, PT_SEC, encryptionList);
-    AppendTrimmedText(list, PT_KEY, networkKey);
-    if (linkKey->isEnabledTo(this)) AppendTrimmedText(list, PT_TLK, linkKey);
+void CEncryptConfigDialog::StoreValues() {
+    StoreSelection(PT_SEC, encryptionList);
+    StoreTrimmedText(PT_KEY, networkKey);
+    StoreTrimmedText(PT_TLK, linkKey);
+}
+
+bool CEncryptConfigDialog::GivesLinkKey() const {
+    return linkKey->isEnabledTo(this);
 }
 
 void CEncryptConfigDialog::ClearParams() {
     encryptionList->setCurrentIndex(-1);
     networkKey->clear();
     linkKey->clear();
+    StoreValues(); // the page's codes leave the set
 }
 
 std::vector<QWidget*> CEncryptConfigDialog::ControlsOf(int code) const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParamPage.h"
+#include "ParamSetPage.h"
 
 #include <QWidget>
 
@@ -12,7 +12,7 @@ class QLabel;
 
 // The encryption page (fourth configuration tab): data encryption on or off, and the network and
 // link keys of 32 hexadecimal characters. A key shorter than 32 characters is drawn in red.
-class CEncryptConfigDialog : public QWidget, public IParamPage {
+class CEncryptConfigDialog : public QWidget, public CParamSetPage {
     Q_OBJECT
   public:
     enum { kTemplateId = 134 };
@@ -24,10 +24,10 @@ class CEncryptConfigDialog : public QWidget, public IParamPage {
         ID_LINK_KEY_LABEL = 5002,
     };
 
-    explicit CEncryptConfigDialog(QWidget* parent = nullptr);
+    // valueSet: the set the page shows (nullptr: a set of its own).
+    explicit CEncryptConfigDialog(QWidget* parent = nullptr, CParamSet* valueSet = nullptr);
 
     void SetParam(int code, const std::string& value) override;
-    void GetParamList(std::vector<SCmdItem>& list) override;
     void ClearParams() override;
     std::vector<QWidget*> ControlsOf(int code) const override;
     QString ShownText(int code, const std::string& value) const override;
@@ -44,7 +44,12 @@ class CEncryptConfigDialog : public QWidget, public IParamPage {
     CLimitEdit* LinkKeyField() const { return linkKey; }
     QLabel* LinkKeyLabel() const { return linkKeyLabel; }
 
+  protected:
+    bool GivesLinkKey() const override;
+
   private:
+    // The page's store function: every code of the page as its controls show it.
+    void StoreValues();
     CLimitEdit* MakeKeyField();
     static void ApplyKeyColour(CLimitEdit* field);
 

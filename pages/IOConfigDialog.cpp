@@ -29,13 +29,16 @@ bool IsPin(int io) {
 }
 } // namespace
 
-CIOConfigDialog::CIOConfigDialog(QWidget* parent) : QWidget(parent) {
+CIOConfigDialog::CIOConfigDialog(QWidget* parent, CParamSet* valueSet)
+    : QWidget(parent), CParamSetPage(PG_IO, valueSet) {
     auto* column = new QVBoxLayout(this);
     for (int io = kPinCount - 1; io >= 0; --io)
         column->addWidget(BuildPin(io));
     column->addStretch(1);
     for (int io = 0; io < kPinCount; ++io)
         ApplyIntervalRule(io);
+    StoreValues();
+    StoreOnEveryChange(this, [this] { StoreValues(); });
 }
 
 QGroupBox* CIOConfigDialog::BuildPin(int io) {
@@ -105,15 +108,23 @@ void CIOConfigDialog::SetInterval(int io, const std::string& value) {
     pins[io].interval->setText(QString::number(seconds));
 }
 
-void CIOConfigDialog::GetParamList(std::vector<SCmdItem>& list) {
+void CIOConfigDialog::StoreValues() {
     for (int io = 0; io < kPinCount; ++io) {
         const SPin& pin = pins[io];
-        if (pin.mode->currentIndex() >= 0)
-            list.push_back(MakeValueRecord(PT_DM0 + io, std::to_string(pin.mode->currentData().toInt())));
-        // The interval as it stands, also empty, where the pin's mode shows it.
-        if (IsShownAndEnabled(pin.interval, this))
-            list.push_back(MakeValueRecord(PT_DT0 + io, pin.interval->text().toStdString()));
+        if (pin.mode->currentIndex() < 0) {
+            values.Erase(PT_DM0 + io);
+            values.Erase(PT_DT0 + io);
+            continue;
+        }
+        values.Set(PT_DM0 + io, std::to_string(pin.mode->currentData().toInt()));
+        values.Set(PT_DT0 + io, pin.interval->text().toStdString()); // as it stands, also empty
     }
+}
+
+bool CIOConfigDialog::Gives(int code) const {
+    const SParamInfo* info = FindParam(code);
+    return code < PT_DT0 ||
+           (info && IsPin(info->ioIndex) && IsShownAndEnabled(pins[info->ioIndex].interval, this));
 }
 
 void CIOConfigDialog::ClearParams() {
@@ -124,6 +135,7 @@ void CIOConfigDialog::ClearParams() {
         pin.interval->hide();
         pin.intervalLabel->hide();
     }
+    StoreValues(); // the page's codes leave the set
 }
 
 void CIOConfigDialog::SetPinCaptions(bool numbered, int languageIndex) {

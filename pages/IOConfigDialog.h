@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParamPage.h"
+#include "ParamSetPage.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,7 +15,7 @@ class QLabel;
 
 // The IO page (third configuration tab): work mode and interval of the five IO pins. IO index n is
 // the pin "Pin Dn"; its work mode is code 28 + n, its interval 33 + n. Pin D4 is the top group.
-class CIOConfigDialog : public QWidget, public IParamPage {
+class CIOConfigDialog : public QWidget, public CParamSetPage {
     Q_OBJECT
   public:
     enum { kTemplateId = 130 };
@@ -29,10 +29,10 @@ class CIOConfigDialog : public QWidget, public IParamPage {
     // Work mode values as the module knows them.
     enum EWorkMode { WM_DISABLED, WM_ADC, WM_DI, WM_DO_LOW, WM_DO_HIGH, WM_PULSE_COUNT };
 
-    explicit CIOConfigDialog(QWidget* parent = nullptr);
+    // valueSet: the set the page shows (nullptr: a set of its own).
+    explicit CIOConfigDialog(QWidget* parent = nullptr, CParamSet* valueSet = nullptr);
 
     void SetParam(int code, const std::string& value) override;
-    void GetParamList(std::vector<SCmdItem>& list) override;
     void ClearParams() override;
     std::vector<QWidget*> ControlsOf(int code) const override;
     QString ShownText(int code, const std::string& value) const override;
@@ -49,6 +49,10 @@ class CIOConfigDialog : public QWidget, public IParamPage {
     QLabel* IntervalLabel(int io) const { return pins[io].intervalLabel; }
     QGroupBox* PinGroup(int io) const { return pins[io].group; }
 
+  protected:
+    // An interval where its pin's mode shows it, also empty.
+    bool Gives(int code) const override;
+
   private:
     struct SPin {
         QGroupBox* group = nullptr;
@@ -57,6 +61,9 @@ class CIOConfigDialog : public QWidget, public IParamPage {
         QLabel* intervalLabel = nullptr;
     };
     QGroupBox* BuildPin(int io);
+    // The page's store function: each pin's mode and interval as its controls show them; a pin
+    // without a mode has neither.
+    void StoreValues();
     // The interval of an input mode (ADC, DI, pulse counting) is shown; other modes hide it.
     void ApplyIntervalRule(int io);
 

@@ -65,16 +65,6 @@ CLimitEdit* MakeNumberField(QWidget* parent, int code, int min, int max) {
     return field;
 }
 
-void AppendSelection(std::vector<SCmdItem>& list, int code, const QComboBox* combo, int offset) {
-    if (combo->currentIndex() < 0) return;
-    list.push_back(MakeValueRecord(code, std::to_string(combo->currentIndex() + offset)));
-}
-
-void AppendTrimmedText(std::vector<SCmdItem>& list, int code, const QLineEdit* field) {
-    const std::string value = TrimLineEnds(field->text().toStdString());
-    if (!value.empty()) list.push_back(MakeValueRecord(code, value));
-}
-
 bool IsShownAndEnabled(const QWidget* control, const QWidget* page) {
     return !control->isHidden() && control->isEnabledTo(page);
 }

@@ -11,8 +11,8 @@ class QLineEdit;
 class QString;
 class QWidget;
 
-// What the four parameter pages share: accepting a value text from the module or a file, and
-// handing a control's value over as a value record.
+// What the four parameter pages share: accepting a value text from the module or a file and
+// showing it in a control.
 
 // Writes "Invalid <caption>!" (caption of the code from the catalogue) to the main window's log.
 void LogInvalidValue(int code);
@@ -36,11 +36,6 @@ int ValueRoom(int code);
 CLimitEdit* MakeNumberField(QWidget* parent, int code);
 // The same with its bounds checked on focus loss.
 CLimitEdit* MakeNumberField(QWidget* parent, int code, int min, int max);
-
-// The selected index + offset in decimal; nothing without a selection.
-void AppendSelection(std::vector<SCmdItem>& list, int code, const QComboBox* combo, int offset = 0);
-// The field text with carriage returns and line feeds removed from both ends; nothing if empty.
-void AppendTrimmedText(std::vector<SCmdItem>& list, int code, const QLineEdit* field);
 
 // The control's own state as its page's rules last set it: not hidden and not disabled within
 // its page, whichever tab is current and whether the window is locked or not.

@@ -10,14 +10,16 @@
 class QWidget;
 
 // What the window and the engine ask of each of the four parameter pages (network, advanced,
-// IO, encryption). The controls are the values: the page keeps no copy of its own.
+// IO, encryption). The pages display and edit a parameter set (CParamSetPage): the values live
+// there, not in the controls.
 class IParamPage {
   public:
     virtual ~IParamPage() = default;
     // The setter of a parameter code shown on this page (see the catalogue's page field);
-    // codes of other pages are ignored.
+    // codes of other pages are ignored. A value the page refuses is logged ("Invalid <caption>!")
+    // and changes nothing.
     virtual void SetParam(int code, const std::string& value) = 0;
-    // Appends one value record (MakeValueRecord) per parameter the page can write, in the
+    // Appends one value record (MakeValueRecord) per parameter the page gives now, in the
     // page's documented order.
     virtual void GetParamList(std::vector<SCmdItem>& list) = 0;
     // Empties every control before a load.

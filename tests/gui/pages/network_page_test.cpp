@@ -1,4 +1,5 @@
 // The ZigBee network page: setters, value list, mode and node type rules.
+#include "AdvConfigDialog.h"
 #include "BaseConfigDialog.h"
 #include "LimitEdit.h"
 #include "PagesFixture.h"
@@ -29,6 +30,7 @@ class NetworkPageTest : public QObject {
     void nodeTypeRule();
     void modeRules();
     void clearParams();
+    void clearLeavesTheOtherPagesValues();
     void overlongValueTextStaysWritable();
     void numberFieldsRefuseTypedNonDigits();
 
@@ -302,6 +304,21 @@ void NetworkPageTest::clearParams() {
                              static_cast<QLineEdit*>(page.DataIntervalField())})
         QCOMPARE(field->text(), "");
     QVERIFY(!page.PanIdField()->isHidden()); // visibility stays
+}
+
+void NetworkPageTest::clearLeavesTheOtherPagesValues() {
+    // Two pages over one set, as in the window: a page's clear takes its own codes out only.
+    CParamSet values;
+    CBaseConfigDialog network(nullptr, &values);
+    CAdvConfigDialog advanced(nullptr, &values);
+    network.SetParam(PT_CHA, "15");
+    advanced.SetParam(PT_ENP, "9");
+    QCOMPARE(values.Value(PT_CHA), std::string("15"));
+    network.ClearParams();
+    for (int code = PT_IPR; code <= PT_ITV; ++code)
+        QVERIFY2(!values.Has(code), FindParam(code) ? FindParam(code)->mnemonic : "?");
+    QCOMPARE(ValueList(advanced), (QStringList{"21=0", "22=0", "25=9"}));
+    QVERIFY(ValueList(network).isEmpty());
 }
 
 void NetworkPageTest::overlongValueTextStaysWritable() {
