@@ -1,7 +1,7 @@
 // The receive dispatcher: what the port received goes to the log, and by link mode into the AT,
 // API or upgrade buffer, where complete replies are recognised and handed on.
 #include "AtReplyParser.h"
-#include "Engine.h"
+#include "internal/EngineCore.h"
 #include "ParamCatalogue.h"
 #include "RecvBuffer.h"
 #include "ReplyValidity.h"
@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstring>
 
-int CEngine::OnCommRxChar() {
+int CEngineCore::OnCommRxChar() {
     if (!serial.IsOpen()) return 0;
     uint8_t chunk[4096];
     const int n = serial.Read(chunk, sizeof chunk, timings.readMs);
@@ -20,7 +20,7 @@ int CEngine::OnCommRxChar() {
     return DispatchChunk(chunk, n);
 }
 
-int CEngine::DispatchChunk(const uint8_t* chunk, int n) {
+int CEngineCore::DispatchChunk(const uint8_t* chunk, int n) {
     if (n <= 0) return 0;
     // The wait these bytes may answer: a wait the worker begins while they are handled (the next
     // job, started by a reply's result handler) is not theirs.
@@ -74,13 +74,13 @@ int CEngine::DispatchChunk(const uint8_t* chunk, int n) {
     return replyEvent.SetIfIdle(curType, rxGeneration) ? 1 : 0;
 }
 
-void CEngine::LogReceivedPacket(const uint8_t* bytes, int n) {
+void CEngineCore::LogReceivedPacket(const uint8_t* bytes, int n) {
     const std::string body =
         hexShow ? BytesToHex(bytes, n, false) : std::string(reinterpret_cast<const char*>(bytes), n);
     host.AppendLog(Format("[Recv COM Data,Size(%d)]", n) + body);
 }
 
-void CEngine::DispatchAt(const uint8_t* chunk, int n) {
+void CEngineCore::DispatchAt(const uint8_t* chunk, int n) {
     // Text buffered for an earlier command never completes the one written since.
     const unsigned command = commandSerial.load();
     if (command != atBufferCommand) {
@@ -104,7 +104,7 @@ void CEngine::DispatchAt(const uint8_t* chunk, int n) {
         if (code == REPLY_DONE && state.curWrite == 0 && result.type != PT_NWS && !result.values.empty() &&
             !PlausibleReadValue(result.values[0])) {
             // A garbled reply (a NUL or line break inside, or more than a value can hold) is a failed read.
-            DebugTrace("[WARN]", "Reply value of type %d refused (%zu bytes)", int(result.type),
+            CEngine::DebugTrace("[WARN]", "Reply value of type %d refused (%zu bytes)", int(result.type),
                        result.values[0].size());
             code = REPLY_ERROR;
             failNext = PO_FAILED;
@@ -141,14 +141,14 @@ void CEngine::DispatchAt(const uint8_t* chunk, int n) {
     }
 }
 
-void CEngine::NoteUnanswered(int type) {
+void CEngineCore::NoteUnanswered(int type) {
     // A read's answer may still come; a command whose time-out follows the drop of an owed
     // answer took its own answer for that one, so nothing is owed then.
     const bool read = linkMode == LM_AT && curWrite == 0;
     owedRead = read && owedDroppedAt != commandSerial.load() ? type : 0;
 }
 
-bool CEngine::DropOwedReply() {
+bool CEngineCore::DropOwedReply() {
     const int owed = owedRead.load();
     if (owed == 0) return false;
     const std::string_view text = BufferText(atBuffer);
@@ -167,7 +167,7 @@ bool CEngine::DropOwedReply() {
     return true;
 }
 
-void CEngine::DiscardAtText() {
+void CEngineCore::DiscardAtText() {
     const std::string_view text = BufferText(atBuffer);
     const size_t lineEnd = text.find_last_of("\r\n");
     const std::string_view last = lineEnd == std::string_view::npos ? text : text.substr(lineEnd + 1);
@@ -176,7 +176,7 @@ void CEngine::DiscardAtText() {
     ResetBuffer(atBuffer);
 }
 
-void CEngine::AppendAtText(const uint8_t* chunk, int n) {
+void CEngineCore::AppendAtText(const uint8_t* chunk, int n) {
     if (skipAtLine) {
         const uint8_t* end = chunk + n;
         const uint8_t* lineEnd = std::find_if(chunk, end, [](uint8_t c) { return c == '\r' || c == '\n'; });
@@ -193,7 +193,7 @@ void CEngine::AppendAtText(const uint8_t* chunk, int n) {
     AppendChunk(atBuffer, chunk, n);
 }
 
-void CEngine::DispatchApi(const uint8_t* chunk, int n) {
+void CEngineCore::DispatchApi(const uint8_t* chunk, int n) {
     AppendChunk(apiBuffer, chunk, n);
     while (apiBuffer.readPos < apiBuffer.writePos) {
         uint8_t raw[256] = {};
@@ -225,7 +225,7 @@ void CEngine::DispatchApi(const uint8_t* chunk, int n) {
     }
 }
 
-void CEngine::DispatchUpgrade(const uint8_t* chunk, int n) {
+void CEngineCore::DispatchUpgrade(const uint8_t* chunk, int n) {
     AppendChunk(upgradeBuffer, chunk, n);
     while (upgradeBuffer.readPos < upgradeBuffer.writePos) {
         SApiResult frame{};
