@@ -92,7 +92,9 @@ void CEngineCore::DispatchAt(const uint8_t* chunk, int n) {
         const SParseState state{curType, curWrite};
         // Late or repeated answers of earlier commands at the front are dropped one by one.
         while (const int stale = StaleReplyLength(BufferText(atBuffer), state)) {
-            AppendLog(FormatText(TXT_LATE_REPLY, {OneLine(BufferText(atBuffer).substr(0, stale))}));
+            const std::string_view dropped = BufferText(atBuffer).substr(0, stale);
+            if (AnswersRead(dropped, owedRead)) NoteLate(owedRead);
+            AppendLog(FormatText(TXT_LATE_REPLY, {OneLine(dropped)}));
             DropFront(atBuffer, stale);
             owedRead = 0;
         }
@@ -156,15 +158,24 @@ bool CEngineCore::DropOwedReply() {
     const int length = StaleReplyLength(text, SParseState{});
     if (length == 0) return false;
     owedRead = 0;
-    const SParseState owedState{owed, 0};
-    SCmdResult result;
-    if (StaleReplyLength(text, owedState) != 0 ||
-        ParseReadReply(text.substr(0, length), owedState, result) != REPLY_DONE)
-        return false;
+    if (!AnswersRead(text.substr(0, length), owed)) return false;
+    NoteLate(owed);
     AppendLog(FormatText(TXT_LATE_REPLY, {OneLine(text.substr(0, length))}));
     DropFront(atBuffer, length);
     owedDroppedAt = commandSerial.load();
     return true;
+}
+
+bool CEngineCore::AnswersRead(std::string_view reply, int type) {
+    if (type == 0) return false;
+    const SParseState state{type, 0};
+    SCmdResult result;
+    return StaleReplyLength(reply, state) == 0 && ParseReadReply(reply, state, result) == REPLY_DONE;
+}
+
+void CEngineCore::NoteLate(int code) {
+    const SParamResult* missed = jobOpen ? jobResult.Find(code) : nullptr;
+    if (missed && missed->outcome == PO_NO_ANSWER) jobResult.Set(code, PO_LATE);
 }
 
 void CEngineCore::DiscardAtText() {
@@ -206,8 +217,7 @@ void CEngineCore::DispatchApi(const uint8_t* chunk, int n) {
         // answer to an earlier request, or one too short to name its parameter, changes nothing.
         if (!AnswersRemoteCommand(raw, length, frame.type)) {
             AppendLog(FormatText(TXT_LATE_REPLY, {DescribeRemoteReply(raw, length)}));
-            const SParamResult* missed = jobOpen ? jobResult.Find(frame.type) : nullptr;
-            if (missed && missed->outcome == PO_NO_ANSWER) jobResult.Set(frame.type, PO_LATE);
+            NoteLate(frame.type);
             continue;
         }
         SCmdResult result;

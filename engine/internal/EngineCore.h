@@ -21,6 +21,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -290,6 +291,10 @@ class CEngineCore : private ISerialOwner {
     void NoteUnanswered(int type);
     // Drops the first complete reply of atBuffer when it is the owed read's answer; true if so.
     bool DropOwedReply();
+    // The reply text is a whole answer to a read of type (0: none).
+    static bool AnswersRead(std::string_view reply, int type);
+    // An answer dropped as late answers code: unanswered in the running job, it is now late.
+    void NoteLate(int code);
     uint16_t remoteNode = 0;
     // Whose values the pages hold (see PagesNode).
     int pagesNode = kPagesNone;
