@@ -91,7 +91,7 @@ TEST_F(EngineTest, AnswerStillDueAfterAnAbortAnswersNothingInTheNextJob) {
     ASSERT_TRUE(JobEnds());
     sim.SetLatency(60);
     engine->LoadParams();
-    ASSERT_TRUE(PumpUntil([&] { return inside->curType == PT_SOFT_VERSION; }));
+    ASSERT_TRUE(ReadReached(PT_SOFT_VERSION));
     engine->OnJobAbort();
     sim.SetLatency(0);
     host.log.clear();

@@ -185,10 +185,7 @@ TEST_F(EngineTest, AbortReleasesTheWaitOfTheCommandInFlight) {
     ASSERT_TRUE(Open());
     sim.MuteCommands("AT+VER", true); // the first read of the load stays unanswered
     engine->LoadParams();
-    ASSERT_TRUE(PumpUntil([&] {
-        const std::vector<std::string> seen = sim.ReceivedCommands();
-        return std::find(seen.begin(), seen.end(), FindParam(PT_SOFT_VERSION)->readCmd) != seen.end();
-    }));
+    ASSERT_TRUE(ReadReached(PT_SOFT_VERSION));
     ui.PumpFor(20);
     sim.ClearReceived();
     const auto start = Clock::now();
