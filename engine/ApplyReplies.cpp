@@ -1,11 +1,11 @@
 // Status lines of command outcomes and the routing of read values to the pages and views.
-#include "Engine.h"
+#include "internal/EngineCore.h"
 #include "ParamCatalogue.h"
 #include "ReplyValidity.h"
 #include "TextUtil.h"
 #include "Texts.h"
 
-int CEngine::ReportStatus(const SCmdItem& record, int result) {
+int CEngineCore::ReportStatus(const SCmdItem& record, int result) {
     const int type = record.type;
     if (type == PT_UPGRADE_BLOCK || type == PT_UPGRADE_ENABLE) {
         AppendLog(Text(FindParam(type)->failTextId));
@@ -33,7 +33,7 @@ int CEngine::ReportStatus(const SCmdItem& record, int result) {
     return 0;
 }
 
-void CEngine::ApplyResult(const SCmdResult& result) {
+void CEngineCore::ApplyResult(const SCmdResult& result) {
     if (result.values.empty()) return;
     const std::string v = result.values.size() == 1 ? result.values[0] : std::string();
     const int type = result.type;
@@ -52,7 +52,7 @@ void CEngine::ApplyResult(const SCmdResult& result) {
         if (CheckSearchRecord(result.values, f, why))
             host.AddNode(f[1], f[0], f[2], f[3]);
         else
-            DebugTrace("[WARN]", "Search record not listed: %s", why.c_str());
+            CEngine::DebugTrace("[WARN]", "Search record not listed: %s", why.c_str());
     } else if (type >= PT_IPR && type <= PT_TLK) {
         // Nothing that could end a command early reaches a page (a module's reply or an import).
         if (HasLineBreak(v))
@@ -62,7 +62,7 @@ void CEngine::ApplyResult(const SCmdResult& result) {
     }
 }
 
-int CEngine::OnPageAction(int nodeTypeIndex) {
+int CEngineCore::OnPageAction(int nodeTypeIndex) {
     if (nodeTypeIndex == 0)
         host.EnableSleepSettings(false);
     else if (nodeTypeIndex == 1 || nodeTypeIndex == 2)

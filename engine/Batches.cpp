@@ -1,13 +1,13 @@
 // The batches of the local module (load, save, restart, factory) and the result handling that
 // every batch, local or remote, shares.
-#include "Engine.h"
+#include "internal/EngineCore.h"
 #include "ParamCatalogue.h"
 #include "PendingWrites.h"
 #include "RecvBuffer.h"
 #include "TextUtil.h"
 #include "Texts.h"
 
-bool CEngine::StartBatch() {
+bool CEngineCore::StartBatch() {
     if (!serial.IsOpen()) {
         host.AppendLog(Text(138));
         return false;
@@ -19,11 +19,11 @@ bool CEngine::StartBatch() {
     return true;
 }
 
-void CEngine::ReleaseJobLock() {
+void CEngineCore::ReleaseJobLock() {
     if (upgradePhase == UP_NONE) host.SetJobRunning(false);
 }
 
-void CEngine::QueueText(const char* text, int type, int isWrite) {
+void CEngineCore::QueueText(const char* text, int type, int isWrite) {
     SCmdItem record;
     if (MakeTextCommand(text, type, isWrite, record))
         pendingQueue.Push(record);
@@ -31,19 +31,19 @@ void CEngine::QueueText(const char* text, int type, int isWrite) {
         host.AppendLog(FormatText(TXT_RECORD_TOO_LONG, {text}));
 }
 
-void CEngine::ClearQueues() {
+void CEngineCore::ClearQueues() {
     pendingQueue.Clear();
     sentQueue.Clear();
     failedQueue.Clear();
 }
 
-void CEngine::ShowJobProgress(int textId) {
+void CEngineCore::ShowJobProgress(int textId) {
     if (textId) host.SetProgressText(Text(textId));
     host.ShowProgress(5);
     host.SetProgressRange(0, pendingQueue.GetCount());
 }
 
-void CEngine::LoadParams(int noPrompt) {
+void CEngineCore::LoadParams(int noPrompt) {
     if (!StartBatch()) return;
     const auto job = BeginJobBuild();
     host.HideLinkKey(false);
@@ -62,13 +62,13 @@ void CEngine::LoadParams(int noPrompt) {
     host.SetJobRunning(true);
 }
 
-std::vector<SCmdItem> CEngine::PageValues() {
+std::vector<SCmdItem> CEngineCore::PageValues() {
     std::vector<SCmdItem> list;
     host.CollectParamList(list);
     return list;
 }
 
-bool CEngine::LogUnwritable(const std::vector<SCmdItem>& values) {
+bool CEngineCore::LogUnwritable(const std::vector<SCmdItem>& values) {
     bool any = false;
     for (const SCmdItem& value : values)
         if (HasLineBreak(value.Text())) {
@@ -78,7 +78,7 @@ bool CEngine::LogUnwritable(const std::vector<SCmdItem>& values) {
     return any;
 }
 
-std::vector<SPendingWrite> CEngine::WritesAgainst(CResultList& results, const std::vector<SCmdItem>& values) {
+std::vector<SPendingWrite> CEngineCore::WritesAgainst(CResultList& results, const std::vector<SCmdItem>& values) {
     LogUnwritable(values);
     // The stored values compared lose their line ends in place, as the comparison has always done.
     for (const SCmdItem& value : values)
@@ -86,7 +86,7 @@ std::vector<SPendingWrite> CEngine::WritesAgainst(CResultList& results, const st
     return PendingWrites(values, results);
 }
 
-bool CEngine::SaveParams() {
+bool CEngineCore::SaveParams() {
     if (!StartBatch()) return false;
     const auto job = BeginJobBuild();
     const std::vector<SCmdItem> values = PageValues();
@@ -109,14 +109,14 @@ bool CEngine::SaveParams() {
     return true;
 }
 
-void CEngine::RestartModule() {
+void CEngineCore::RestartModule() {
     QueueModuleCommand("AT+SRS", PT_SRS);
 }
-void CEngine::FactoryReset() {
+void CEngineCore::FactoryReset() {
     QueueModuleCommand("AT+FAC", PT_FAC);
 }
 
-void CEngine::QueueModuleCommand(const char* text, int code) {
+void CEngineCore::QueueModuleCommand(const char* text, int code) {
     if (!StartBatch()) return;
     const auto job = BeginJobBuild();
     ClearQueues();
@@ -126,7 +126,7 @@ void CEngine::QueueModuleCommand(const char* text, int code) {
     PostWorker(WM_CMD_START, LM_AT, 0);
 }
 
-int CEngine::OnCmdResult(int result, int code) {
+int CEngineCore::OnCmdResult(int result, int code) {
     curType = 0;
     if (code == 0) return 0;
     // The restart into the boot loader is answered or has failed: a reply goes on to the
@@ -179,13 +179,13 @@ int CEngine::OnCmdResult(int result, int code) {
     return 1;
 }
 
-std::string CEngine::GetPageValue(int code) {
+std::string CEngineCore::GetPageValue(int code) {
     for (const SCmdItem& value : PageValues())
         if (value.type == code) return value.Text();
     return std::string();
 }
 
-void CEngine::RememberWrittenValue(const SCmdItem& record) {
+void CEngineCore::RememberWrittenValue(const SCmdItem& record) {
     const std::string v = GetPageValue(record.type);
     if (linkMode == LM_API) {
         if (jobOpen) jobResult.Set(record.type, PO_WRITTEN, v);
@@ -211,13 +211,13 @@ void CEngine::RememberWrittenValue(const SCmdItem& record) {
     }
 }
 
-void CEngine::UpdateRemoteNodeAddress(const SCmdItem& record) {
+void CEngineCore::UpdateRemoteNodeAddress(const SCmdItem& record) {
     if (linkMode != LM_API || record.type != PT_NID) return;
     const std::string v = GetPageValue(PT_NID);
     if (!v.empty()) host.RememberNewAddress(v);
 }
 
-void CEngine::QueueSaveForRetry() {
+void CEngineCore::QueueSaveForRetry() {
     if (curWrite != 1) return;
     if (linkMode == LM_AT) {
         QueueText("AT+SAV", PT_SAV, 1);

@@ -1,7 +1,7 @@
 // The receive dispatcher: what the port received goes to the log, and by link mode into the AT,
 // API or upgrade buffer, where complete replies are recognised and handed on.
 #include "AtReplyParser.h"
-#include "Engine.h"
+#include "internal/EngineCore.h"
 #include "ParamCatalogue.h"
 #include "RecvBuffer.h"
 #include "ReplyValidity.h"
@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstring>
 
-int CEngine::OnCommRxChar() {
+int CEngineCore::OnCommRxChar() {
     if (!serial.IsOpen()) return 0;
     uint8_t chunk[4096];
     const int n = serial.Read(chunk, sizeof chunk, timings.readMs);
@@ -20,7 +20,7 @@ int CEngine::OnCommRxChar() {
     return DispatchChunk(chunk, n);
 }
 
-int CEngine::DispatchChunk(const uint8_t* chunk, int n) {
+int CEngineCore::DispatchChunk(const uint8_t* chunk, int n) {
     if (n <= 0) return 0;
     // The wait these bytes may answer: a wait the worker begins while they are handled (the next
     // job, started by a reply's result handler) is not theirs.
@@ -74,13 +74,13 @@ int CEngine::DispatchChunk(const uint8_t* chunk, int n) {
     return replyEvent.SetIfIdle(curType, rxGeneration) ? 1 : 0;
 }
 
-void CEngine::LogReceivedPacket(const uint8_t* bytes, int n) {
+void CEngineCore::LogReceivedPacket(const uint8_t* bytes, int n) {
     const std::string body =
         hexShow ? BytesToHex(bytes, n, false) : std::string(reinterpret_cast<const char*>(bytes), n);
     host.AppendLog(Format("[Recv COM Data,Size(%d)]", n) + body);
 }
 
-void CEngine::DispatchAt(const uint8_t* chunk, int n) {
+void CEngineCore::DispatchAt(const uint8_t* chunk, int n) {
     // Text buffered for an earlier command never completes the one written since.
     const unsigned command = commandSerial.load();
     if (command != atBufferCommand) {
@@ -92,7 +92,9 @@ void CEngine::DispatchAt(const uint8_t* chunk, int n) {
         const SParseState state{curType, curWrite};
         // Late or repeated answers of earlier commands at the front are dropped one by one.
         while (const int stale = StaleReplyLength(BufferText(atBuffer), state)) {
-            AppendLog(FormatText(TXT_LATE_REPLY, {OneLine(BufferText(atBuffer).substr(0, stale))}));
+            const std::string_view dropped = BufferText(atBuffer).substr(0, stale);
+            if (AnswersRead(dropped, owedRead)) NoteLate(owedRead);
+            AppendLog(FormatText(TXT_LATE_REPLY, {OneLine(dropped)}));
             DropFront(atBuffer, stale);
             owedRead = 0;
         }
@@ -104,7 +106,7 @@ void CEngine::DispatchAt(const uint8_t* chunk, int n) {
         if (code == REPLY_DONE && state.curWrite == 0 && result.type != PT_NWS && !result.values.empty() &&
             !PlausibleReadValue(result.values[0])) {
             // A garbled reply (a NUL or line break inside, or more than a value can hold) is a failed read.
-            DebugTrace("[WARN]", "Reply value of type %d refused (%zu bytes)", int(result.type),
+            CEngine::DebugTrace("[WARN]", "Reply value of type %d refused (%zu bytes)", int(result.type),
                        result.values[0].size());
             code = REPLY_ERROR;
             failNext = PO_FAILED;
@@ -141,14 +143,14 @@ void CEngine::DispatchAt(const uint8_t* chunk, int n) {
     }
 }
 
-void CEngine::NoteUnanswered(int type) {
+void CEngineCore::NoteUnanswered(int type) {
     // A read's answer may still come; a command whose time-out follows the drop of an owed
     // answer took its own answer for that one, so nothing is owed then.
     const bool read = linkMode == LM_AT && curWrite == 0;
     owedRead = read && owedDroppedAt != commandSerial.load() ? type : 0;
 }
 
-bool CEngine::DropOwedReply() {
+bool CEngineCore::DropOwedReply() {
     const int owed = owedRead.load();
     if (owed == 0) return false;
     const std::string_view text = BufferText(atBuffer);
@@ -156,18 +158,27 @@ bool CEngine::DropOwedReply() {
     const int length = StaleReplyLength(text, SParseState{});
     if (length == 0) return false;
     owedRead = 0;
-    const SParseState owedState{owed, 0};
-    SCmdResult result;
-    if (StaleReplyLength(text, owedState) != 0 ||
-        ParseReadReply(text.substr(0, length), owedState, result) != REPLY_DONE)
-        return false;
+    if (!AnswersRead(text.substr(0, length), owed)) return false;
+    NoteLate(owed);
     AppendLog(FormatText(TXT_LATE_REPLY, {OneLine(text.substr(0, length))}));
     DropFront(atBuffer, length);
     owedDroppedAt = commandSerial.load();
     return true;
 }
 
-void CEngine::DiscardAtText() {
+bool CEngineCore::AnswersRead(std::string_view reply, int type) {
+    if (type == 0) return false;
+    const SParseState state{type, 0};
+    SCmdResult result;
+    return StaleReplyLength(reply, state) == 0 && ParseReadReply(reply, state, result) == REPLY_DONE;
+}
+
+void CEngineCore::NoteLate(int code) {
+    const SParamResult* missed = jobOpen ? jobResult.Find(code) : nullptr;
+    if (missed && missed->outcome == PO_NO_ANSWER) jobResult.Set(code, PO_LATE);
+}
+
+void CEngineCore::DiscardAtText() {
     const std::string_view text = BufferText(atBuffer);
     const size_t lineEnd = text.find_last_of("\r\n");
     const std::string_view last = lineEnd == std::string_view::npos ? text : text.substr(lineEnd + 1);
@@ -176,7 +187,7 @@ void CEngine::DiscardAtText() {
     ResetBuffer(atBuffer);
 }
 
-void CEngine::AppendAtText(const uint8_t* chunk, int n) {
+void CEngineCore::AppendAtText(const uint8_t* chunk, int n) {
     if (skipAtLine) {
         const uint8_t* end = chunk + n;
         const uint8_t* lineEnd = std::find_if(chunk, end, [](uint8_t c) { return c == '\r' || c == '\n'; });
@@ -193,7 +204,7 @@ void CEngine::AppendAtText(const uint8_t* chunk, int n) {
     AppendChunk(atBuffer, chunk, n);
 }
 
-void CEngine::DispatchApi(const uint8_t* chunk, int n) {
+void CEngineCore::DispatchApi(const uint8_t* chunk, int n) {
     AppendChunk(apiBuffer, chunk, n);
     while (apiBuffer.readPos < apiBuffer.writePos) {
         uint8_t raw[256] = {};
@@ -206,8 +217,7 @@ void CEngine::DispatchApi(const uint8_t* chunk, int n) {
         // answer to an earlier request, or one too short to name its parameter, changes nothing.
         if (!AnswersRemoteCommand(raw, length, frame.type)) {
             AppendLog(FormatText(TXT_LATE_REPLY, {DescribeRemoteReply(raw, length)}));
-            const SParamResult* missed = jobOpen ? jobResult.Find(frame.type) : nullptr;
-            if (missed && missed->outcome == PO_NO_ANSWER) jobResult.Set(frame.type, PO_LATE);
+            NoteLate(frame.type);
             continue;
         }
         SCmdResult result;
@@ -225,7 +235,7 @@ void CEngine::DispatchApi(const uint8_t* chunk, int n) {
     }
 }
 
-void CEngine::DispatchUpgrade(const uint8_t* chunk, int n) {
+void CEngineCore::DispatchUpgrade(const uint8_t* chunk, int n) {
     AppendChunk(upgradeBuffer, chunk, n);
     while (upgradeBuffer.readPos < upgradeBuffer.writePos) {
         SApiResult frame{};

@@ -1,6 +1,5 @@
-#include "Engine.h"
+#include "internal/EngineCore.h"
 
-#include "LogFile.h"
 #include "ParamCatalogue.h"
 #include "PortDoctor.h"
 #include "RecvBuffer.h"
@@ -8,10 +7,9 @@
 #include "Texts.h"
 
 #include <chrono>
-#include <cstdarg>
 #include <cstring>
 
-CEngine::CEngine(IEngineHost& host, CUiDispatcher& ui, STimings timings)
+CEngineCore::CEngineCore(IEngineHost& host, CUiDispatcher& ui, STimings timings)
     : timings(timings), host(host), ui(ui) {
     ResetBuffer(atBuffer);
     ResetBuffer(apiBuffer);
@@ -19,7 +17,7 @@ CEngine::CEngine(IEngineHost& host, CUiDispatcher& ui, STimings timings)
     serial.SetOwner(this);
 }
 
-CEngine::~CEngine() {
+CEngineCore::~CEngineCore() {
     ClosePort();
     CloseImage();
 }
@@ -27,7 +25,7 @@ CEngine::~CEngine() {
 // ---------------------------------------------------------------------------------------------
 // Port
 
-bool CEngine::OpenPort(unsigned portNumber, unsigned baudRate, int dataBits, int parity, int stopBits) {
+bool CEngineCore::OpenPort(unsigned portNumber, unsigned baudRate, int dataBits, int parity, int stopBits) {
     if (serial.IsOpen()) ClosePort();
     closing = false;
     if (!serial.Open(portNumber, baudRate, dataBits, parity, stopBits)) {
@@ -37,7 +35,7 @@ bool CEngine::OpenPort(unsigned portNumber, unsigned baudRate, int dataBits, int
     return StartOnOpenPort(baudRate, dataBits, parity, stopBits);
 }
 
-bool CEngine::OpenPortDevice(const std::string& devicePath, unsigned baudRate, int dataBits, int parity,
+bool CEngineCore::OpenPortDevice(const std::string& devicePath, unsigned baudRate, int dataBits, int parity,
                              int stopBits) {
     if (serial.IsOpen()) ClosePort();
     closing = false;
@@ -48,7 +46,7 @@ bool CEngine::OpenPortDevice(const std::string& devicePath, unsigned baudRate, i
     return StartOnOpenPort(baudRate, dataBits, parity, stopBits);
 }
 
-bool CEngine::StartOnOpenPort(unsigned baudRate, int dataBits, int parity, int stopBits) {
+bool CEngineCore::StartOnOpenPort(unsigned baudRate, int dataBits, int parity, int stopBits) {
     linkMode = LM_IDLE;
     lineBaud = baudRate;
     lineBitsPerChar = BitsPerChar(dataBits, parity, stopBits);
@@ -68,7 +66,7 @@ bool CEngine::StartOnOpenPort(unsigned baudRate, int dataBits, int parity, int s
     return true;
 }
 
-void CEngine::StopWorker() {
+void CEngineCore::StopWorker() {
     if (!worker.joinable()) return;
     abortEntry = 1;
     pendingQueue.Clear();
@@ -85,7 +83,7 @@ void CEngine::StopWorker() {
     worker.join();
 }
 
-void CEngine::ClosePort() {
+void CEngineCore::ClosePort() {
     // Work the worker or the port's event thread queued for the window from now on is dropped
     // (see SendToUi and OnSerialNotify); senders waiting for it are released.
     closing = true;
@@ -108,7 +106,7 @@ void CEngine::ClosePort() {
     CloseImage();
 }
 
-void CEngine::PortVanished() {
+void CEngineCore::PortVanished() {
     if (!serial.IsOpen()) return;
     const std::string device = serial.DevicePath();
     if (host.IsProgressShown()) host.StepProgress(host.GetProgressMax());
@@ -120,7 +118,7 @@ void CEngine::PortVanished() {
     host.PortClosed();
 }
 
-void CEngine::OnSerialNotify(int message, long /*lParam*/) {
+void CEngineCore::OnSerialNotify(int message, long /*lParam*/) {
     switch (message) {
     case WM_COMM_RXCHAR:
         // Delivered synchronously, as the dispatcher reads what the port holds; abandoned on close.
@@ -140,7 +138,7 @@ void CEngine::OnSerialNotify(int message, long /*lParam*/) {
     }
 }
 
-void CEngine::SendToUi(const std::function<void()>& fn) {
+void CEngineCore::SendToUi(const std::function<void()>& fn) {
     ui.Send(
         [this, fn] {
             if (!closing) fn();
@@ -151,7 +149,7 @@ void CEngine::SendToUi(const std::function<void()>& fn) {
 // ---------------------------------------------------------------------------------------------
 // Worker
 
-void CEngine::PostWorker(int message, int wParam, int lParam) {
+void CEngineCore::PostWorker(int message, int wParam, int lParam) {
     {
         std::lock_guard<std::mutex> g(workerLock);
         workerQueue.push_back({message, wParam, lParam, jobSerial.load()});
@@ -159,14 +157,14 @@ void CEngine::PostWorker(int message, int wParam, int lParam) {
     workerWake.notify_all();
 }
 
-std::unique_lock<std::recursive_mutex> CEngine::BeginJobBuild() {
+std::unique_lock<std::recursive_mutex> CEngineCore::BeginJobBuild() {
     std::unique_lock<std::recursive_mutex> g(jobLock);
     ++jobSerial;
     rawPayload.clear(); // a raw command the new job supersedes is never sent
     return g;
 }
 
-void CEngine::CommandWorker() {
+void CEngineCore::CommandWorker() {
     bool active = false, firstOfJob = false;
     unsigned job = 0;
     for (;;) {
@@ -248,13 +246,13 @@ void CEngine::CommandWorker() {
     workerDone = true;
 }
 
-bool CEngine::SendCmd(const uint8_t* bytes, int count) {
+bool CEngineCore::SendCmd(const uint8_t* bytes, int count) {
     return SendCmdMarked(bytes, count, replyEvent.AbortCount());
 }
 
-bool CEngine::SendCmdMarked(const uint8_t* bytes, int count, unsigned abortMark) {
+bool CEngineCore::SendCmdMarked(const uint8_t* bytes, int count, unsigned abortMark) {
     if (!serial.IsOpen()) {
-        DebugTrace("[ERROR]", "%s", "[CCalyraDlg::SendCmd]COM is not open");
+        CEngine::DebugTrace("[ERROR]", "%s", "[CCalyraDlg::SendCmd]COM is not open");
         AppendLog(Text(215));
         return false;
     }
@@ -265,9 +263,9 @@ bool CEngine::SendCmdMarked(const uint8_t* bytes, int count, unsigned abortMark)
     return replyEvent.Wait(timings.replyMs, abortMark);
 }
 
-bool CEngine::SendData(const uint8_t* bytes, int count) {
+bool CEngineCore::SendData(const uint8_t* bytes, int count) {
     if (!serial.IsOpen()) {
-        DebugTrace("[ERROR]", "%s", "[CCalyraDlg::SendData]Comm Port is not open");
+        CEngine::DebugTrace("[ERROR]", "%s", "[CCalyraDlg::SendData]Comm Port is not open");
         AppendLog(Text(215));
         return false;
     }
@@ -277,7 +275,7 @@ bool CEngine::SendData(const uint8_t* bytes, int count) {
     return written == count;
 }
 
-bool CEngine::WriteEscape() {
+bool CEngineCore::WriteEscape() {
     static const uint8_t kEscape[] = {'+', '+', '+'};
     ++answersOwed; // before the write: its "OK" may come at once
     const bool ok = serial.PurgeAndWrite(kEscape, 3) == 3;
@@ -285,9 +283,9 @@ bool CEngine::WriteEscape() {
     return ok;
 }
 
-bool CEngine::IntoAtMode(int mode, int noPrompt) {
+bool CEngineCore::IntoAtMode(int mode, int noPrompt) {
     if (!serial.IsOpen()) {
-        DebugTrace("[ERROR]", "%s", "[CCalyraDlg::IntoAtMode]COM is not open");
+        CEngine::DebugTrace("[ERROR]", "%s", "[CCalyraDlg::IntoAtMode]COM is not open");
         AppendLog(Text(215));
         return false;
     }
@@ -355,11 +353,11 @@ bool CEngine::IntoAtMode(int mode, int noPrompt) {
     return true;
 }
 
-bool CEngine::AnsweredByBareOk(const SCmdItem& record) {
+bool CEngineCore::AnsweredByBareOk(const SCmdItem& record) {
     return record.isWrite != 0 || record.type == PT_FAC || record.type == PT_SRS;
 }
 
-bool CEngine::WaitQuietLine(int ms, unsigned abortMark, bool fromNow) {
+bool CEngineCore::WaitQuietLine(int ms, unsigned abortMark, bool fromNow) {
     using namespace std::chrono;
     const auto start = steady_clock::now();
     const auto giveUp = start + milliseconds(4 * ms);
@@ -375,7 +373,7 @@ bool CEngine::WaitQuietLine(int ms, unsigned abortMark, bool fromNow) {
     }
 }
 
-int CEngine::SendToUiValue(const std::function<int()>& fn) {
+int CEngineCore::SendToUiValue(const std::function<int()>& fn) {
     int value = 0;
     SendToUi([&value, &fn] { value = fn(); });
     return value;
@@ -384,7 +382,7 @@ int CEngine::SendToUiValue(const std::function<int()>& fn) {
 // ---------------------------------------------------------------------------------------------
 // Job messages
 
-void CEngine::OnJobAbort() {
+void CEngineCore::OnJobAbort() {
     upgradeRunning = false;
     OnUpgradeAborted();
     host.StepProgress(host.GetProgressMax());
@@ -399,7 +397,7 @@ void CEngine::OnJobAbort() {
     EndJob(JE_ABORTED);
 }
 
-void CEngine::OnEnterFailed(int wParam) {
+void CEngineCore::OnEnterFailed(int wParam) {
     if (wParam != 1) return;
     upgradeRunning = false;
     host.AppendLog(Text(267));
@@ -411,19 +409,9 @@ void CEngine::OnEnterFailed(int wParam) {
 // ---------------------------------------------------------------------------------------------
 // Logging
 
-void CEngine::AppendLog(const std::string& text) {
+void CEngineCore::AppendLog(const std::string& text) {
     if (ui.IsUiThread())
         host.AppendLog(text);
     else
         ui.Post([this, text] { host.AppendLog(text); });
-}
-
-void CEngine::DebugTrace(const char* prefix, const char* fmt, ...) {
-    char line[1024];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(line, sizeof line, fmt, args);
-    va_end(args);
-    std::fprintf(stderr, "%s%s\n", prefix, line);
-    AppendToProcessLog("[" + FormatTimeStamp() + "]\n" + prefix + line + "\n");
 }

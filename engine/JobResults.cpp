@@ -1,10 +1,10 @@
 // The typed result of each job: what became of every parameter and command, handed to the host
 // when the job ends.
-#include "Engine.h"
+#include "internal/EngineCore.h"
 #include "ParamCatalogue.h"
 #include "TextUtil.h"
 
-void CEngine::BeginResult(EJobKind kind, int node) {
+void CEngineCore::BeginResult(EJobKind kind, int node) {
     failNext = PO_REFUSED;
     if (keepResult && jobOpen) {
         keepResult = false;
@@ -17,7 +17,7 @@ void CEngine::BeginResult(EJobKind kind, int node) {
     jobOpen = true;
 }
 
-void CEngine::NoteOutcome(int result, int code) {
+void CEngineCore::NoteOutcome(int result, int code) {
     const EParamOutcome failure = failNext;
     failNext = PO_REFUSED;
     if (!jobOpen || code == 0 || code == PT_UPGRADE_BLOCK || code == PT_UPGRADE_ENABLE) return;
@@ -30,13 +30,13 @@ void CEngine::NoteOutcome(int result, int code) {
     if (const SParamResult* done = jobResult.Find(code)) host.ParamDone(*done, jobResult.node);
 }
 
-void CEngine::NoteReadValue(const SCmdResult& result) {
+void CEngineCore::NoteReadValue(const SCmdResult& result) {
     if (!jobOpen || result.type == PT_NWS || result.values.empty()) return;
     const SParamResult* entry = jobResult.Find(result.type);
     if (entry && entry->outcome == PO_READ) jobResult.Set(result.type, PO_READ, TrimLineEnds(result.values[0]));
 }
 
-void CEngine::EndJob(EJobEnd end) {
+void CEngineCore::EndJob(EJobEnd end) {
     if (!jobOpen) return;
     jobOpen = false;
     keepResult = false;
@@ -61,7 +61,7 @@ void CEngine::EndJob(EJobEnd end) {
     });
 }
 
-void CEngine::EndDownload(EJobEnd end) {
+void CEngineCore::EndDownload(EJobEnd end) {
     SJobResult result;
     result.kind = JOB_DOWNLOAD;
     result.end = end;

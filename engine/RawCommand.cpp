@@ -1,10 +1,10 @@
 // A raw command: optionally the entry into the configuration state, then the bytes in raw mode;
 // what comes back goes to the host as raw bytes.
-#include "Engine.h"
+#include "internal/EngineCore.h"
 #include "TextUtil.h"
 #include "Texts.h"
 
-bool CEngine::SendRaw(const uint8_t* bytes, int count, bool enter) {
+bool CEngineCore::SendRaw(const uint8_t* bytes, int count, bool enter) {
     if (!StartBatch() || count <= 0) return false;
     if (!enter) {
         BeginResult(JOB_RAW);
@@ -22,7 +22,7 @@ bool CEngine::SendRaw(const uint8_t* bytes, int count, bool enter) {
     return true;
 }
 
-void CEngine::SendRawAfterEntry(unsigned job) {
+void CEngineCore::SendRawAfterEntry(unsigned job) {
     std::vector<uint8_t> bytes;
     {
         std::lock_guard<std::recursive_mutex> g(jobLock);

@@ -1,6 +1,6 @@
 // Requests to remote modules: the node actions of the remote device page, built as remote AT
 // request frames that the local module forwards in API mode.
-#include "Engine.h"
+#include "internal/EngineCore.h"
 #include "ParamCatalogue.h"
 #include "PendingWrites.h"
 #include "TextUtil.h"
@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-int CEngine::BuildRemoteFrame(uint16_t node, int code, const uint8_t* value, int count, SCmdItem& out) {
+int CEngineCore::BuildRemoteFrame(uint16_t node, int code, const uint8_t* value, int count, SCmdItem& out) {
     const int32_t mnemonic = MnemonicCode(code);
     if (mnemonic == -1) return -1;
     const char letters[3] = {static_cast<char>(mnemonic & 0xFF), static_cast<char>((mnemonic >> 8) & 0xFF),
@@ -18,7 +18,7 @@ int CEngine::BuildRemoteFrame(uint16_t node, int code, const uint8_t* value, int
     return length;
 }
 
-int CEngine::OnNodeAction(int action, long value) {
+int CEngineCore::OnNodeAction(int action, long value) {
     if (!serial.IsOpen()) {
         host.AppendLog(Text(138));
         host.EndSearch();
@@ -85,7 +85,7 @@ int CEngine::OnNodeAction(int action, long value) {
     return 0;
 }
 
-bool CEngine::SaveIntoNodeAllowed(uint16_t node) {
+bool CEngineCore::SaveIntoNodeAllowed(uint16_t node) {
     if (pagesNode == kPagesNone || pagesNode == kPagesFile || pagesNode == node) return true;
     SEngineQuestion question;
     question.id = Q_SAVE_OTHER_VALUES;
@@ -99,7 +99,7 @@ bool CEngine::SaveIntoNodeAllowed(uint16_t node) {
     return false;
 }
 
-void CEngine::BuildRemoteRead(uint16_t node) {
+void CEngineCore::BuildRemoteRead(uint16_t node) {
     host.HideLinkKey(true);
     pagesNode = node;
     host.ResetPages();
@@ -115,7 +115,7 @@ void CEngine::BuildRemoteRead(uint16_t node) {
     }
 }
 
-void CEngine::BuildRemoteWrite(uint16_t node) {
+void CEngineCore::BuildRemoteWrite(uint16_t node) {
     const std::vector<SCmdItem> values = PageValues();
     ClearQueues();
     curWrite = 1;
@@ -132,7 +132,7 @@ void CEngine::BuildRemoteWrite(uint16_t node) {
     }
 }
 
-int CEngine::MakeRemoteWriteFrame(uint16_t node, const SCmdItem& value, SCmdItem& out) {
+int CEngineCore::MakeRemoteWriteFrame(uint16_t node, const SCmdItem& value, SCmdItem& out) {
     if (MnemonicCode(value.type) == -1) return -1;
     out = SCmdItem();
     out.type = value.type;
@@ -153,14 +153,14 @@ int CEngine::MakeRemoteWriteFrame(uint16_t node, const SCmdItem& value, SCmdItem
     return BuildRemoteFrame(node, value.type, bytes, count, out);
 }
 
-void CEngine::BuildRemoteRestart(uint16_t node) {
+void CEngineCore::BuildRemoteRestart(uint16_t node) {
     QueueRemoteCommand(node, PT_SRS);
 }
-void CEngine::BuildRemoteFactory(uint16_t node) {
+void CEngineCore::BuildRemoteFactory(uint16_t node) {
     QueueRemoteCommand(node, PT_FAC);
 }
 
-void CEngine::QueueRemoteCommand(uint16_t node, int code) {
+void CEngineCore::QueueRemoteCommand(uint16_t node, int code) {
     SCmdItem record;
     record.type = code;
     if (BuildRemoteFrame(node, code, nullptr, 0, record) > 0) pendingQueue.Push(record);
@@ -171,7 +171,7 @@ namespace {
 constexpr int kNodeAt = 4, kLettersAt = 7, kShortestReply = 5 + 7;
 }
 
-bool CEngine::AnswersRemoteCommand(const uint8_t* frame, int length, int type) {
+bool CEngineCore::AnswersRemoteCommand(const uint8_t* frame, int length, int type) {
     if (type == 0 || type != curType || length < kShortestReply || sentQueue.IsEmpty()) return false;
     // The record in flight heads sentQueue: results and time-outs take it off in order.
     const SCmdItem request = sentQueue.Front();
@@ -179,7 +179,7 @@ bool CEngine::AnswersRemoteCommand(const uint8_t* frame, int length, int type) {
            std::memcmp(request.data + kNodeAt, frame + kNodeAt, 2) == 0;
 }
 
-std::string CEngine::DescribeRemoteReply(const uint8_t* frame, int length) {
+std::string CEngineCore::DescribeRemoteReply(const uint8_t* frame, int length) {
     if (length < kShortestReply) return BytesToHex(frame, length, false);
     return Format("0x%04X %.3s", frame[kNodeAt] | (frame[kNodeAt + 1] << 8),
                   reinterpret_cast<const char*>(frame + kLettersAt));

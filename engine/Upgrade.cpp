@@ -1,6 +1,6 @@
 // Firmware download into the module's boot loader: optional restart into the boot loader,
 // handshake every period until it answers, then the image as block-write frames and the enable record.
-#include "Engine.h"
+#include "internal/EngineCore.h"
 #include "ParamCatalogue.h"
 #include "RegularFile.h"
 #include "TextUtil.h"
@@ -21,12 +21,12 @@ constexpr int kBlockFrameLength = 71;
 constexpr uint32_t kAddressLimit = 59888;
 } // namespace
 
-bool CEngine::UpgradeInProgress() const {
+bool CEngineCore::UpgradeInProgress() const {
     // The transaction's reads before and after the transfer belong to the download too.
     return TransferRunning() || upgradePhase != UP_NONE;
 }
 
-bool CEngine::CheckImageSize(const std::string& path) {
+bool CEngineCore::CheckImageSize(const std::string& path) {
     struct stat st {};
     if (fstat(fileno(imageFile), &st) != 0 || !S_ISREG(st.st_mode)) {
         host.AppendLog(Text(277));
@@ -44,14 +44,14 @@ bool CEngine::CheckImageSize(const std::string& path) {
     return true;
 }
 
-void CEngine::CloseImage() {
+void CEngineCore::CloseImage() {
     if (imageFile) {
         std::fclose(imageFile);
         imageFile = nullptr;
     }
 }
 
-void CEngine::RequestUpgrade(const SUpgradeRequest& request) {
+void CEngineCore::RequestUpgrade(const SUpgradeRequest& request) {
     const std::string& path = request.path;
     // The download in progress reads its image and sends from its queue: a second request must
     // neither reopen the one nor rebuild the other.
@@ -104,7 +104,7 @@ void CEngine::RequestUpgrade(const SUpgradeRequest& request) {
     OnUpgradeStep(1);
 }
 
-void CEngine::OnUpgradeStep(int step) {
+void CEngineCore::OnUpgradeStep(int step) {
     rawMode = 0;
     upgradeRunning = true;
     linkMode = LM_UPGRADE;
@@ -149,7 +149,7 @@ void CEngine::OnUpgradeStep(int step) {
     }
 }
 
-void CEngine::OnHandshakeTimer() {
+void CEngineCore::OnHandshakeTimer() {
     if (!serial.IsOpen()) {
         host.AppendLog(Text(138));
         ui.StopTimer(kHandshakeTimer);
@@ -162,7 +162,7 @@ void CEngine::OnHandshakeTimer() {
     if (++handshakeCount % 10 == 0) host.AppendLog(Text(276));
 }
 
-int CEngine::BuildBlockFrame(bool first, SCmdItem& record) {
+int CEngineCore::BuildBlockFrame(bool first, SCmdItem& record) {
     if (!imageFile) return 0;
     uint8_t frame[kBlockFrameLength];
     if (first) blockAddress = 0;
@@ -191,7 +191,7 @@ int CEngine::BuildBlockFrame(bool first, SCmdItem& record) {
     return kBlockFrameLength;
 }
 
-void CEngine::OnUpgradeReply(const SApiResult& reply) {
+void CEngineCore::OnUpgradeReply(const SApiResult& reply) {
     switch (reply.command) {
     case 0x2C61: // the application accepted the restart into the boot loader
         bootLoaderLeft = true;

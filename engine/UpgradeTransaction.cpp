@@ -4,7 +4,7 @@
 // module left in its boot loader, and the transfer's telemetry.
 #include "BackupFiles.h"
 #include "ConfigFile.h"
-#include "Engine.h"
+#include "internal/EngineCore.h"
 #include "ParamCatalogue.h"
 #include "ParamDiff.h"
 #include "ParamValues.h"
@@ -20,7 +20,7 @@ namespace {
 constexpr auto kProgressTextPeriod = std::chrono::milliseconds(200);
 } // namespace
 
-void CEngine::BeginBackup() {
+void CEngineCore::BeginBackup() {
     upgradePhase = UP_BACKUP;
     backupValues.clear();
     backupPath.clear();
@@ -30,20 +30,20 @@ void CEngine::BeginBackup() {
     TransactionLoad(1);
 }
 
-void CEngine::TransactionLoad(int noPrompt) {
+void CEngineCore::TransactionLoad(int noPrompt) {
     transactionBatch = true;
     LoadParams(noPrompt);
     transactionBatch = false;
 }
 
-bool CEngine::TransactionSave() {
+bool CEngineCore::TransactionSave() {
     transactionBatch = true;
     const bool started = SaveParams();
     transactionBatch = false;
     return started;
 }
 
-bool CEngine::WriteBackup() {
+bool CEngineCore::WriteBackup() {
     const std::vector<SCmdItem> values = PageValues();
     const SCmdResult* mac = atResults.Find(PT_MID);
     const std::string folder = BackupFolder();
@@ -71,16 +71,16 @@ bool CEngine::WriteBackup() {
     return true;
 }
 
-bool CEngine::TransferRunning() const {
+bool CEngineCore::TransferRunning() const {
     return upgradeRunning || ui.IsTimerRunning(kHandshakeTimer);
 }
 
-void CEngine::AfterBatch(bool complete) {
+void CEngineCore::AfterBatch(bool complete) {
     // The transaction goes on once the dispatcher is done with the last reply.
     if (upgradePhase != UP_NONE) ui.Post([this, complete] { OnUpgradeBatchDone(complete); });
 }
 
-void CEngine::OnUpgradeBatchDone(bool complete) {
+void CEngineCore::OnUpgradeBatchDone(bool complete) {
     switch (upgradePhase) {
     case UP_BACKUP:
         if (!complete) {
@@ -117,7 +117,7 @@ void CEngine::OnUpgradeBatchDone(bool complete) {
     }
 }
 
-bool CEngine::OnUpgradeEntryFailed() {
+bool CEngineCore::OnUpgradeEntryFailed() {
     if (upgradePhase == UP_NONE) return false;
     // The read batch that could not enter shows its progress: hidden here, whatever comes next.
     // The controls stay locked until the transaction ends.
@@ -149,7 +149,7 @@ bool CEngine::OnUpgradeEntryFailed() {
     }
 }
 
-void CEngine::OnUpgradeAborted() {
+void CEngineCore::OnUpgradeAborted() {
     if (upgradePhase == UP_NONE) return;
     downloadAborted = true;
     if (upgradePhase == UP_CHECK && configEntered == 1 && linkMode == LM_ENTERING) {
@@ -162,7 +162,7 @@ void CEngine::OnUpgradeAborted() {
     StopUpgrade(TXT_DOWNLOAD_STOPPED);
 }
 
-void CEngine::StopUpgrade(int causeText) {
+void CEngineCore::StopUpgrade(int causeText) {
     if (upgradePhase == UP_NONE) return;
     if (causeText) host.AppendStep(Text(causeText));
     if (upgradePhase >= UP_WAIT_APP)
@@ -178,7 +178,7 @@ void CEngine::StopUpgrade(int causeText) {
     EndUpgrade();
 }
 
-void CEngine::EndUpgrade() {
+void CEngineCore::EndUpgrade() {
     ui.StopTimer(kAppStartTimer);
     if (upgradePhase != UP_NONE)
         EndDownload(downloadAborted ? JE_ABORTED : download.transferred ? JE_COMPLETE : JE_FAILURES);
@@ -191,7 +191,7 @@ void CEngine::EndUpgrade() {
     if (ended) host.SetJobRunning(false);
 }
 
-void CEngine::OnTransferBlockDone() {
+void CEngineCore::OnTransferBlockDone() {
     const auto now = CTransferTelemetry::Clock::now();
     telemetry.BlockDone(now);
     const bool tenth = telemetry.TenthCrossed();
@@ -202,7 +202,7 @@ void CEngine::OnTransferBlockDone() {
     if (tenth) host.AppendLog(telemetry.ProgressText());
 }
 
-void CEngine::OnImageEnabled() {
+void CEngineCore::OnImageEnabled() {
     bootLoaderLeft = false;
     host.AppendStep(telemetry.TotalsText());
     upgradePhase = UP_WAIT_APP;
@@ -222,7 +222,7 @@ void CEngine::OnImageEnabled() {
     });
 }
 
-std::vector<SCmdItem> CEngine::RestorableBackup() const {
+std::vector<SCmdItem> CEngineCore::RestorableBackup() const {
     // A value no write gives back (a coordinator's node address 0, which its role sets) is
     // neither compared nor restored: its write would be refused and the restore never verified.
     std::vector<SCmdItem> out;
@@ -231,7 +231,7 @@ std::vector<SCmdItem> CEngine::RestorableBackup() const {
     return out;
 }
 
-int CEngine::LogDifferencesFromBackup() {
+int CEngineCore::LogDifferencesFromBackup() {
     const std::vector<SParamDifference> diffs = CompareParamSets(RestorableBackup(), PageValues());
     if (diffs.empty()) return 0;
     host.AppendStep(TextPrintf(TXT_PARAMS_DIFFER, static_cast<int>(diffs.size())));
@@ -241,7 +241,7 @@ int CEngine::LogDifferencesFromBackup() {
     return static_cast<int>(diffs.size());
 }
 
-void CEngine::FinishCheck() {
+void CEngineCore::FinishCheck() {
     const SCmdResult* version = atResults.Find(PT_SOFT_VERSION);
     download.appBack = true;
     host.AppendStep(TextPrintf(TXT_APP_BACK, version ? TrimLineEnds(version->values[0]).c_str() : ""));
@@ -264,7 +264,7 @@ void CEngine::FinishCheck() {
     }
 }
 
-void CEngine::RestoreBackup() {
+void CEngineCore::RestoreBackup() {
     upgradePhase = UP_RESTORE;
     host.AppendStep(Text(TXT_RESTORING));
     // Through the pages and the save batch: only what differs from the values just read is

@@ -91,7 +91,7 @@ TEST_F(EngineTest, AnswerStillDueAfterAnAbortAnswersNothingInTheNextJob) {
     ASSERT_TRUE(JobEnds());
     sim.SetLatency(60);
     engine->LoadParams();
-    ASSERT_TRUE(PumpUntil([&] { return inside->curType == PT_SOFT_VERSION; }));
+    ASSERT_TRUE(ReadReached(PT_SOFT_VERSION));
     engine->OnJobAbort();
     sim.SetLatency(0);
     host.log.clear();
@@ -191,6 +191,20 @@ TEST_F(EngineTest, ALateReadAnswerLeavesEveryOtherFieldWithItsOwnValue) {
                                       : code == PT_BOOT_VERSION ? host.bootVersion
                                                                 : host.params[code];
             EXPECT_EQ(shown, sim.LocalParam(code));
+        }
+        // The typed result tells the late read from one never answered; every other read has its value.
+        ASSERT_TRUE(PumpUntil([&] { return !host.results.empty(); }));
+        const SJobResult& result = host.results.back();
+        EXPECT_EQ(result.kind, JOB_LOAD);
+        EXPECT_EQ(result.end, JE_FAILURES);
+        ASSERT_NE(result.Find(c.late), nullptr);
+        EXPECT_EQ(result.Find(c.late)->outcome, PO_LATE);
+        for (int code : LocalLoadOrder()) {
+            if (code == c.late) continue;
+            const SParamResult* p = result.Find(code);
+            ASSERT_NE(p, nullptr) << ParamCaption(code);
+            EXPECT_EQ(p->outcome, PO_READ) << ParamCaption(code);
+            EXPECT_EQ(p->value, sim.LocalParam(code)) << ParamCaption(code);
         }
     }
 }

@@ -86,7 +86,16 @@ TEST_F(EngineTest, LoadReadsEveryParameterThroughSplitChunks) {
     EXPECT_TRUE(host.Logged("*Read PID Success!"));
     EXPECT_FALSE(host.progressShown);
     EXPECT_TRUE(host.prompts.empty());
-    EXPECT_EQ(inside->sentQueue.GetCount(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !host.results.empty(); }));
+    const SJobResult& result = host.results.back();
+    EXPECT_EQ(result.kind, JOB_LOAD);
+    EXPECT_EQ(result.end, JE_COMPLETE);
+    for (int code : LocalLoadOrder()) {
+        const SParamResult* p = result.Find(code);
+        ASSERT_NE(p, nullptr) << ParamCaption(code);
+        EXPECT_EQ(p->outcome, PO_READ) << ParamCaption(code);
+        EXPECT_EQ(p->value, sim.LocalParam(code)) << ParamCaption(code);
+    }
 }
 
 TEST_F(EngineTest, FailedReadsArePromptedAndRetriedOnYes) {
@@ -176,7 +185,7 @@ TEST_F(EngineTest, AbortReleasesTheWaitOfTheCommandInFlight) {
     ASSERT_TRUE(Open());
     sim.MuteCommands("AT+VER", true); // the first read of the load stays unanswered
     engine->LoadParams();
-    ASSERT_TRUE(PumpUntil([&] { return inside->curType == PT_SOFT_VERSION; }));
+    ASSERT_TRUE(ReadReached(PT_SOFT_VERSION));
     ui.PumpFor(20);
     sim.ClearReceived();
     const auto start = Clock::now();
@@ -192,6 +201,10 @@ TEST_F(EngineTest, AbortReleasesTheWaitOfTheCommandInFlight) {
     EXPECT_LT(ms, engine->Timings().replyMs / 2);
     EXPECT_FALSE(host.Logged("*Read Soft Version Failed!"));
     EXPECT_FALSE(host.Logged("*Read Soft Version Success!"));
+    ASSERT_FALSE(host.results.empty());
+    EXPECT_EQ(host.results.front().kind, JOB_LOAD);
+    EXPECT_EQ(host.results.front().end, JE_ABORTED);
+    EXPECT_EQ(host.results.front().Find(PT_SOFT_VERSION), nullptr); // no outcome for the command in flight
 }
 
 TEST_F(EngineTest, CloseMidJobAndHangUpLeaveNoWorkerBehind) {

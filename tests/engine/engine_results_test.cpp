@@ -104,6 +104,31 @@ TEST_F(EngineTest, ARemoteReadNamesTheNodeOfEveryValue) {
     EXPECT_EQ(r.Find(PT_PID)->value, sim.RemoteParam(node, PT_PID));
 }
 
+// A sleeping node answers the first requests after their wait: those become late, not unanswered,
+// and every later request keeps its own value.
+TEST_F(EngineTest, ARemoteAnswerAfterItsWaitIsLate) {
+    ASSERT_TRUE(Open());
+    const uint16_t node = sim.NodeAddresses().at(0);
+    sim.SetNodeSleep(node, 1500, 60000); // asleep for two and a half reply waits, then awake
+    engine->OnNodeAction(NA_READ, node);
+    ASSERT_TRUE(PumpUntil([&] { return host.results.size() == 1; }, 10000));
+    const SJobResult& r = host.results[0];
+    EXPECT_EQ(r.end, JE_FAILURES);
+    int late = 0;
+    for (const SParamResult& p : r.params) {
+        SCOPED_TRACE(FindParam(p.code)->mnemonic);
+        EXPECT_EQ(p.node, node);
+        if (p.outcome == PO_LATE) {
+            ++late;
+            continue;
+        }
+        EXPECT_EQ(p.outcome, PO_READ);
+        EXPECT_EQ(p.value, sim.RemoteParam(node, p.code));
+    }
+    EXPECT_GE(late, 1);
+    EXPECT_EQ(r.params.front().outcome, PO_LATE);
+}
+
 TEST_F(EngineTest, ARawCommandSupersededByAJobIsNeverSent) {
     ASSERT_TRUE(Open());
     const std::string command = "AT+PID=4660\r\n";

@@ -50,7 +50,6 @@ class UpgradeTest : public EngineTest {
         host.onPrompt = [this] {
             const std::string& p = host.prompts.back();
             host.promptAnswer = p == Text(209) || p == Text(210) ? MB_RESULT_NO : answer;
-            if (p.find("Restore") != std::string::npos) backupAtCheck = inside->backupValues;
         };
     }
     void TearDown() override {
@@ -98,7 +97,13 @@ class UpgradeTest : public EngineTest {
         return nullptr;
     }
     int answer = MB_RESULT_YES;
-    std::vector<SCmdItem> backupAtCheck; // the engine's backup when the restore was offered
+    // The module's writable values now.
+    std::map<int, std::string> WritableSimValues() const {
+        std::map<int, std::string> out;
+        for (int code = 0; code <= PT_TLK; ++code)
+            if (const SParamInfo* info = FindParam(code); info && info->writePrefix) out[code] = sim.LocalParam(code);
+        return out;
+    }
 
     std::vector<std::string> LinesStartingWith(const std::string& prefix) const {
         std::vector<std::string> out;
@@ -154,20 +159,22 @@ TEST_F(UpgradeTest, RestoreAfterAnImageThatResetsTheParameters) {
     ASSERT_TRUE(Open());
     const auto image = portsDir / "fw.bin";
     WriteImage(image, 64 * 20);
+    // What the backup must hold: the module's values before the download.
+    const std::map<int, std::string> backup = WritableSimValues();
     std::map<int, std::string> atPrompt;
     const auto answerPrompt = host.onPrompt;
     host.onPrompt = [&] {
         answerPrompt();
-        atPrompt = SimValues(Values(backupAtCheck));
+        atPrompt = SimValues(backup);
     };
     const int savesBefore = sim.SaveCount();
     Download(image, 1);
     ASSERT_TRUE(TransactionEnds());
 
-    const std::vector<SCmdItem>& backup = backupAtCheck;
     ASSERT_EQ(Backups().size(), 1u);
+    EXPECT_EQ(engine->BackupPath(), Backups()[0]);
     EXPECT_EQ(FileValues(Backups()[0]), [&] {
-        auto v = Values(backup);
+        auto v = backup;
         v.erase(PT_TLK);
         return v;
     }());
@@ -185,8 +192,8 @@ TEST_F(UpgradeTest, RestoreAfterAnImageThatResetsTheParameters) {
         EXPECT_NE(atPrompt[code], value) << ParamCaption(code); // the image did reset them
 
     EXPECT_EQ(backup.size(), 33u);
-    EXPECT_EQ(SimValues(Values(backup)), Values(backup)); // every value is back on the module
-    EXPECT_EQ(Values(backup), [&] {
+    EXPECT_EQ(WritableSimValues(), backup); // every value is back on the module
+    EXPECT_EQ(backup, [&] {
         std::vector<SCmdItem> now;
         host.CollectParamList(now);
         return Values(now);
@@ -202,7 +209,7 @@ TEST_F(UpgradeTest, RestoreAfterAnImageThatResetsTheParameters) {
     EXPECT_EQ(host.questions, std::vector<EEngineQuestion>{Q_RESTORE});
     // Saved, not only written: a restart keeps them.
     sim.PowerCycle();
-    EXPECT_EQ(SimValues(Values(backup)), Values(backup));
+    EXPECT_EQ(WritableSimValues(), backup);
 }
 
 // A coordinator reads node address 0, which no write gives (its role sets it): an image that resets

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,13 @@ class EngineTest : public ::testing::Test {
         return image;
     }
     bool PumpUntil(const std::function<bool()>& pred, int ms = 5000) { return ui.PumpUntil(pred, ms); }
+    // Waits until the module has received the read of code (its answer may still be due).
+    bool ReadReached(int code, int ms = 5000) {
+        return PumpUntil([&] {
+            const std::vector<std::string> seen = sim.ReceivedCommands();
+            return std::find(seen.begin(), seen.end(), FindParam(code)->readCmd) != seen.end();
+        }, ms);
+    }
     // Waits until the job of the batch has ended (controls unlocked) and the worker is idle.
     bool JobEnds(int ms = 5000) {
         return PumpUntil([&] { return !host.jobRunning && inside->pendingQueue.IsEmpty(); }, ms);

@@ -1,12 +1,13 @@
 #pragma once
 
-// Test-only access to the engine's private state and steps, by their documented names. The
-// engine names this class its friend; product code never includes this header.
-#include "Engine.h"
+// Test-only access to the engine core's state and steps, by their documented names. The engine
+// and its core name this class their friend; product code never includes this header.
+#include "internal/EngineCore.h"
 
 class CEngineTestAccess {
   public:
-    explicit CEngineTestAccess(CEngine& engine)
+    explicit CEngineTestAccess(CEngine& face) : CEngineTestAccess(*face.core) {}
+    explicit CEngineTestAccess(CEngineCore& engine)
         : linkMode(engine.linkMode), curType(engine.curType), curWrite(engine.curWrite),
           configEntered(engine.configEntered), displayPacket(engine.displayPacket), rawMode(engine.rawMode),
           commandSerial(engine.commandSerial), answersOwed(engine.answersOwed), replyEvent(engine.replyEvent), pendingQueue(engine.pendingQueue),
@@ -46,5 +47,5 @@ class CEngineTestAccess {
     }
 
   private:
-    CEngine& engine;
+    CEngineCore& engine;
 };
