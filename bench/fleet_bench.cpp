@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         CFleetJournal journal;
         journal.Open(journalPath, error);
         CSessionFleetOps ops(session, 3000);
-        CFleetRunner runner(ops, plan, SFleetRunOptions{"write", 3, {}}, &journal);
+        CFleetRunner runner(ops, plan, SFleetRunOptions{"write", 3, {}, {}}, &journal);
         runner.onNode = [&](const SFleetNodeReport& r) {
             if (r.state == FN_VERIFIED && !r.node.local) verified.insert(r.node.mac);
             if (int(verified.size()) >= nodeCount / 3) runner.Abort();
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         if (state.verified.count(n.mac) && !n.local) verifiedAddresses.insert(n.address);
 
     sim.ClearReceived();
-    SFleetRunOptions resume{"write", 3, state};
+    SFleetRunOptions resume{"write", 3, state, {}};
     CFleetJournal journal;
     journal.Open(journalPath, error);
     CSessionFleetOps ops(session, 3000);
