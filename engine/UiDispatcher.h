@@ -63,7 +63,6 @@ private:
     std::deque<Task> queue;
     std::map<int, STimer> timers;
     unsigned timerGeneration = 0;
-    unsigned cancelEpoch = 0;
     std::atomic<IUiWaker*> waker{nullptr};
     std::thread::id uiThread;
 };

@@ -90,6 +90,7 @@ TEST_F(EngineTest, AnswerStillDueAfterAnAbortAnswersNothingInTheNextJob) {
     engine->LoadParams();
     ASSERT_TRUE(JobEnds());
     sim.SetLatency(60);
+    sim.ClearReceived(); // the first load's reads reached it too
     engine->LoadParams();
     ASSERT_TRUE(ReadReached(PT_SOFT_VERSION));
     engine->OnJobAbort();

@@ -72,7 +72,9 @@ TEST_P(PortDoctorPermission, SaysWhatHelps) {
     CTempTree tree;
     const std::string node = tree.File("ttyUSB0", c.mode);
     // Files of root are of group root, which these cases are not about.
-    if (geteuid() == 0) ASSERT_EQ(chown(node.c_str(), static_cast<uid_t>(-1), 4243), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(node.c_str(), static_cast<uid_t>(-1), 4243), 0);
+    }
     struct stat st {};
     ASSERT_EQ(stat(node.c_str(), &st), 0);
     std::vector<gid_t> account = {4242};

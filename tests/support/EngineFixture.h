@@ -61,7 +61,8 @@ class EngineTest : public ::testing::Test {
         return image;
     }
     bool PumpUntil(const std::function<bool()>& pred, int ms = 5000) { return ui.PumpUntil(pred, ms); }
-    // Waits until the module has received the read of code (its answer may still be due).
+    // Waits until the module has received the read of code (its answer may still be due); what
+    // it received before counts too (ClearReceived first where an earlier job sent it).
     bool ReadReached(int code, int ms = 5000) {
         return PumpUntil([&] {
             const std::vector<std::string> seen = sim.ReceivedCommands();
