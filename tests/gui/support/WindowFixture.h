@@ -13,8 +13,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -44,8 +47,13 @@ class CWindowFixture {
     CCalyraDlg& Start(STimings timings = STimings::Fast()) {
         window = std::make_unique<CCalyraDlg>(timings);
         window->show();
+        QObject::connect(&promptGuard, &QTimer::timeout, [this] { CloseForgottenPrompt(); });
+        promptGuard.start(50);
         return *window;
     }
+    // Prompts that no test answered: each was closed after kForgottenPromptMs with its No (or OK)
+    // button, so that a prompt nobody expected fails the test's own checks instead of hanging it.
+    const QStringList& ForgottenPrompts() const { return forgottenPrompts; }
     CCalyraDlg& Window() { return *window; }
     void CloseWindow() { window.reset(); }
     QString PortsDir() const { return portsDir.path(); }
@@ -81,10 +89,30 @@ class CWindowFixture {
     }
 
   private:
+    static constexpr int kForgottenPromptMs = 2000;
+    void CloseForgottenPrompt() {
+        auto* box = qobject_cast<CMessageBoxCustom*>(QApplication::activeModalWidget());
+        if (box != openPrompt) {
+            openPrompt = box;
+            promptSince.start();
+            return;
+        }
+        if (!box || promptSince.elapsed() < kForgottenPromptMs) return;
+        forgottenPrompts << box->MessageText();
+        qWarning("A prompt nobody answered was closed: %s", qPrintable(box->MessageText()));
+        openPrompt = nullptr;
+        QPushButton* button = box->NoButton()->isVisible() ? box->NoButton() : box->YesButton();
+        QTimer::singleShot(0, button, [button] { button->click(); });
+    }
+
     QTemporaryDir workDir;
     QTemporaryDir portsDir;
     QString previousDir;
     std::unique_ptr<CCalyraDlg> window;
+    QTimer promptGuard;
+    QPointer<CMessageBoxCustom> openPrompt;
+    QElapsedTimer promptSince;
+    QStringList forgottenPrompts;
 };
 
 // Answers the next prompt (CMessageBoxCustom) that opens, by its Yes (result 6) or its other
